@@ -1,0 +1,54 @@
+// The identity constants and the layout table of the plug-in.
+#include "core/plugin_identity.h"
+
+#include <cstring>
+
+#ifndef TW_VENDOR_URL
+#define TW_VENDOR_URL "https://velmor.example/tracewinder"
+#endif
+#ifndef TW_VENDOR_EMAIL
+#define TW_VENDOR_EMAIL "support@velmor.example"
+#endif
+
+namespace tw::core {
+
+const framework::PluginIdentity& plugin_identity() {
+  static const framework::PluginIdentity identity = [] {
+    framework::PluginIdentity id;
+    id.clap_id = "com.velmor.tracewinder";
+    id.name = "Tracewinder";
+    id.vendor = "Velmor";
+    id.url = TW_VENDOR_URL;
+    id.email = TW_VENDOR_EMAIL;
+    id.version = "1.3.0";
+    id.description = "A simple scrolling oscilloscope";
+    id.clap_features = {"audio-effect", "stereo", "mono", "utility"};
+    std::memcpy(id.vst3_class_id.data(), "TracewinderAAAAA", 16);
+    id.vst3_category = "Audio Module Class";
+    id.vst3_subcategories = {"Fx", "Analyzer"};
+    id.vst3_class_flags = 2;  // simple mode supported, not distributable
+    id.vst3_cardinality = 0x7FFFFFFF;
+    id.vst3_sdk_version = "VST 3.6.14";
+    id.vst3_factory_flags = 16;  // Unicode
+    id.clap_version = {1, 0, 3};
+    return id;
+  }();
+  return identity;
+}
+
+const std::vector<framework::AudioLayout>& audio_layouts() {
+  static const std::vector<framework::AudioLayout> layouts = [] {
+    framework::AudioLayout stereo;
+    stereo.main_input_channels = 2;
+    stereo.main_output_channels = 2;
+    stereo.aux_input_channels = {2, 2, 2, 2, 2};
+    framework::AudioLayout mono;
+    mono.main_input_channels = 1;
+    mono.main_output_channels = 1;
+    mono.aux_input_channels = {1, 1, 1, 1, 1};
+    return std::vector<framework::AudioLayout>{stereo, mono};
+  }();
+  return layouts;
+}
+
+}  // namespace tw::core

@@ -1,0 +1,73 @@
+// The cells that the audio thread and the editor share: a value beside its own mutex, and the
+// ring buffer that holds one channel's sample history.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "framework/fft.h"
+
+namespace tw::core {
+
+// A locked cell: the value is read or written only while `mutex` is held.
+template <class T>
+struct Locked {
+  std::mutex mutex;
+  T value{};
+};
+
+// One channel's history: a double-ended queue of samples in a ring buffer, index 0 the front.
+// It grows when a sample is added to a full buffer or a resize asks for more; it never shrinks.
+class SampleHistory {
+ public:
+  explicit SampleHistory(std::size_t capacity = 130);
+
+  std::size_t size() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  std::size_t capacity() const { return buffer_.size(); }
+  void reserve(std::size_t capacity);
+
+  float operator[](std::size_t index) const { return buffer_[physical(index)]; }
+  void push_front(float sample);
+  void write(std::size_t index, float sample);  // index < size()
+  void resize(std::size_t length);              // appends 0.0 at the back or drops from it
+  void clear() { length_ = 0; }
+  void reverse();                               // in place: position i moves to n - 1 - i
+
+  // Walks from the front to the back.
+  template <class F>
+  void for_each(F&& f) const {
+    for (std::size_t i = 0; i < length_; ++i) f(buffer_[physical(i)]);
+  }
+  // The samples as at most two contiguous runs, front first.
+  struct Runs {
+    const float* first;
+    std::size_t first_size;
+    const float* second;
+    std::size_t second_size;
+  };
+  Runs runs() const;
+
+ private:
+  std::size_t physical(std::size_t index) const {
+    const std::size_t p = start_ + index;
+    return p >= buffer_.size() ? p - buffer_.size() : p;
+  }
+  void grow(std::size_t min_capacity);
+  void make_contiguous();
+
+  std::vector<float> buffer_;
+  std::size_t start_ = 0;
+  std::size_t length_ = 0;
+};
+
+using SharedFlag = Locked<bool>;
+using SharedFftPlanner = Locked<framework::FftPlanner>;
+
+// Names a channel trace: 0 is "In" (the main input), 1 to 5 are "2" to "6".
+using trace_index = uint8_t;
+inline constexpr std::size_t trace_count = 6;
+
+}  // namespace tw::core

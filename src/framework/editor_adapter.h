@@ -1,0 +1,65 @@
+// The framework's editor object: opens the plug-in window (an X11 child window with a GLX
+// context and a Dear ImGui context) inside the host's window and runs a frame body every tick.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+
+#include "framework/editor_state.h"
+#include "framework/param_writer.h"
+
+struct ImGuiContext;
+
+namespace tw::framework {
+
+class EditorWindow;  // the open window; internal to the window shell
+
+class EditorAdapter {
+ public:
+  // The per-frame body: runs on the GUI thread with the window's ImGui context current, between
+  // NewFrame and Render. The toolkit's output is rendered after it returns.
+  using FrameBody = std::function<void(ImGuiContext& context, ParameterWriter& writer)>;
+
+  EditorAdapter(std::shared_ptr<EditorState> state, FrameBody body);
+  ~EditorAdapter();
+  EditorAdapter(const EditorAdapter&) = delete;
+  EditorAdapter& operator=(const EditorAdapter&) = delete;
+
+  // Opens a visible child window of the X11 window `parent` at its top-left corner, sized
+  // EditorState size x ui_scale, and sets window_open once it exists. With host_timer the host
+  // calls tick() every 15 ms on the thread that opened the window; without it the adapter runs
+  // frames on a thread of its own with its own X connection. False when no window could be made.
+  bool open_window(unsigned long parent, ParameterWriter& writer, bool host_timer);
+  // Clears window_open first, then closes the window and frees every X and GL resource.
+  void close_window();
+  bool is_open() const;
+
+  // One frame: drains the window's X events, runs the body, renders. No-op while closed.
+  void tick();
+  // The X connection's file descriptor while open (for hosts that watch it), else -1.
+  int connection_fd() const;
+
+  WindowSize window_size() const { return state_->size(); }
+  // Accepted (true) only while the window is closed.
+  bool set_ui_scale(float scale);
+  float ui_scale() const { return ui_scale_.load(std::memory_order_relaxed); }
+
+  // The frame runs every tick anyway, so parameter changes need no notice.
+  void param_value_changed() {}
+  void param_modulation_changed() {}
+  void param_values_changed() {}
+
+  const std::shared_ptr<EditorState>& state() const { return state_; }
+  // Runs the body once in `context` (for tests and the window shell).
+  void run_frame_body(ImGuiContext& context, ParameterWriter& writer);
+
+ private:
+  std::shared_ptr<EditorState> state_;
+  FrameBody body_;
+  std::shared_mutex user_state_;  // the empty user state, taken for writing around each frame
+  std::atomic<float> ui_scale_{1.0f};
+  std::unique_ptr<EditorWindow> window_;
+};
+
+}  // namespace tw::framework
