@@ -50,8 +50,9 @@ struct IntRange {
 
 enum class SmoothingKind : int32_t { None = 0, Linear = 1, Logarithmic = 2, Exponential = 3 };
 
-// Per-sample smoothing of a float parameter. `steps_left` is shared between the audio thread
-// (next_value) and whichever thread retargets; the other fields are plain 32-bit stores.
+// Per-sample smoothing of a float parameter. The audio thread steps it (next_value) while the
+// main or GUI thread may retarget it, so every field is an atomic with relaxed loads and stores
+// (the same cost as plain 32-bit stores); only `steps_left` is decremented atomically.
 class ParameterSmoother {
  public:
   ParameterSmoother(SmoothingKind kind, float time_ms) : kind_(kind), time_ms_(time_ms) {}
@@ -63,17 +64,17 @@ class ParameterSmoother {
   SmoothingKind kind() const { return kind_; }
   float time_ms() const { return time_ms_; }
   int32_t steps_left() const { return steps_left_.load(std::memory_order_relaxed); }
-  float current() const { return current_; }
-  float target() const { return target_; }
-  float step() const { return step_; }
+  float current() const { return current_.load(std::memory_order_relaxed); }
+  float target() const { return target_.load(std::memory_order_relaxed); }
+  float step() const { return step_.load(std::memory_order_relaxed); }
 
  private:
   SmoothingKind kind_;
   float time_ms_;
   std::atomic<int32_t> steps_left_{0};
-  float step_ = 0.0f;
-  float current_ = 0.0f;
-  float target_ = 0.0f;
+  std::atomic<float> step_{0.0f};
+  std::atomic<float> current_{0.0f};
+  std::atomic<float> target_{0.0f};
 };
 
 enum class ParameterKind { Float, Integer, Enum };
