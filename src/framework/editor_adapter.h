@@ -2,6 +2,7 @@
 // context and a Dear ImGui context) inside the host's window and runs a frame body every tick.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -14,6 +15,9 @@ struct ImGuiContext;
 namespace tw::framework {
 
 class EditorWindow;  // the open window; internal to the window shell
+
+// A logical size times a UI scale, each side rounded to the nearest pixel, halves away from zero.
+WindowSize scaled_size(WindowSize logical, double scale);
 
 class EditorAdapter {
  public:
@@ -35,13 +39,19 @@ class EditorAdapter {
   void close_window();
   bool is_open() const;
 
-  // One frame: drains the window's X events, runs the body, renders. No-op while closed.
+  // One frame: drains the window's X events, runs the body, renders. No-op while closed or
+  // while the adapter runs frames on its own thread.
   void tick();
-  // The X connection's file descriptor while open (for hosts that watch it), else -1.
+  // Drains the window's X events without a frame (for hosts that watch connection_fd()).
+  void process_events();
+  // The X connection's file descriptor while open with host timer (for hosts that watch it),
+  // else -1.
   int connection_fd() const;
+  // Maps or unmaps the open window.
+  void set_visible(bool visible);
 
   WindowSize window_size() const { return state_->size(); }
-  // Accepted (true) only while the window is closed.
+  // Accepted (true) only while the window is closed, and only a finite factor above 0.
   bool set_ui_scale(float scale);
   float ui_scale() const { return ui_scale_.load(std::memory_order_relaxed); }
 
@@ -59,7 +69,10 @@ class EditorAdapter {
   FrameBody body_;
   std::shared_mutex user_state_;  // the empty user state, taken for writing around each frame
   std::atomic<float> ui_scale_{1.0f};
-  std::unique_ptr<EditorWindow> window_;
+  std::unique_ptr<EditorWindow> window_;  // open with the host's timer
+  ParameterWriter* writer_ = nullptr;     // the open window's writer
+  struct OwnThread;                       // open with frames on a thread of the adapter's own
+  std::unique_ptr<OwnThread> thread_;
 };
 
 }  // namespace tw::framework
