@@ -1,0 +1,269 @@
+// Layout, interaction and the simple widgets of the toolkit, on Dear ImGui's internals (item
+// registration, hover and active ids, the window's draw list).
+#include "toolkit/widgets.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+
+namespace tw::toolkit {
+namespace {
+
+struct RowState {
+  ImVec2 origin;
+  float next_x;
+  float right;
+  float height;
+};
+
+std::vector<RowState>& rows() {
+  thread_local std::vector<RowState> stack;
+  return stack;
+}
+
+std::vector<WidgetTrace>*& trace_sink() {
+  thread_local std::vector<WidgetTrace>* sink = nullptr;
+  return sink;
+}
+
+float font_points(FontRole role) {
+  const TextSizes& t = current_style().text;
+  switch (role) {
+    case FontRole::Body:
+      return t.body;
+    case FontRole::Monospace:
+      return t.monospace;
+    case FontRole::MonospaceSmall:
+      return 12.0f;
+    case FontRole::Small:
+      return t.small;
+    case FontRole::Heading:
+      return t.heading;
+  }
+  return t.body;
+}
+
+ImRect to_imrect(const Rect& r) {
+  return {r.min, r.max};
+}
+
+void paint_frame(ImDrawList& painter, const Rect& r, const WidgetLook& look) {
+  painter.AddRectFilled(r.min, r.max, to_imgui(look.fill), look.corner_radius);
+  if (look.outline.width > 0.0f && look.outline.colour.a != 0)
+    painter.AddRect(r.min, r.max, to_imgui(look.outline.colour), look.corner_radius, 0,
+                    look.outline.width);
+}
+
+}  // namespace
+
+ImVec2 text_size(std::string_view text, FontRole role) {
+  ImFont* f = font(role);
+  return f->CalcTextSizeA(font_points(role), FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+}
+
+void paint_text(ImDrawList& painter, ImVec2 pos, std::string_view text, Colour colour,
+                FontRole role) {
+  painter.AddText(font(role), font_points(role), pos, to_imgui(colour), text.data(),
+                  text.data() + text.size());
+}
+
+float available_width() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float right = window->WorkRect.Max.x;
+  if (!rows().empty()) return std::max(0.0f, right - rows().back().next_x);
+  return std::max(0.0f, right - window->DC.CursorPos.x);
+}
+
+Rect allocate_rect(ImVec2 size) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (!rows().empty()) {
+    RowState& row = rows().back();
+    if (size.y > row.height) row.height = size.y;
+    const ImVec2 min{row.next_x, row.origin.y + (row.height - size.y) * 0.5f};
+    const Rect r{min, {min.x + size.x, min.y + size.y}};
+    row.right = std::max(row.right, r.max.x);
+    row.next_x = r.max.x + current_style().spacing.item_spacing.x;
+    window->DC.CursorPos = r.min;
+    window->DC.CursorMaxPos = ImMax(window->DC.CursorMaxPos, r.max);
+    return r;
+  }
+  const ImVec2 min = window->DC.CursorPos;
+  ImGui::ItemSize(size);
+  return {min, {min.x + size.x, min.y + size.y}};
+}
+
+Response interact(const Rect& rect, ImGuiID id, Sense sense) {
+  ImGuiContext& g = *GImGui;
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.sense = sense;
+  const ImRect bb = to_imrect(rect);
+  r.visible = ImGui::ItemAdd(bb, id);
+  if (sense.interactive()) {
+    ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
+    // Drag widgets react on the press; click widgets on press and release over them.
+    flags |= sense.drag ? ImGuiButtonFlags_PressedOnClick : ImGuiButtonFlags_PressedOnClickRelease;
+    bool hovered = false;
+    bool held = false;
+    const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
+    r.hovered = hovered;
+    r.pointer_down = held;
+    if (sense.click && !sense.drag) r.clicked = pressed;
+    if (sense.drag) {
+      r.drag_started = pressed;
+      r.clicked = pressed;
+      r.drag_released = !held && g.ActiveIdPreviousFrame == id && g.IO.MouseReleased[0];
+    }
+    r.double_clicked = hovered && g.IO.MouseDoubleClicked[0];
+    r.has_focus = g.NavId == id && !g.NavDisableHighlight && g.NavWindow == g.CurrentWindow;
+  } else {
+    r.hovered = ImGui::ItemHoverable(bb, id);
+  }
+  return r;
+}
+
+Response allocate_exact_size(ImVec2 size, ImGuiID id, Sense sense) {
+  return interact(allocate_rect(size), id, sense);
+}
+
+LookState look_state(const Response& response) {
+  if (!response.sense.interactive()) return LookState::NonInteractive;
+  if (response.pointer_down || response.has_focus) return LookState::Active;
+  if (response.hovered) return LookState::Hovered;
+  return LookState::Inactive;
+}
+
+const WidgetLook& widget_look(const Response& response) {
+  return look_of(current_style(), look_state(response));
+}
+
+Response label(std::string_view text) {
+  const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+  Response r = allocate_exact_size(text_size(text), id, sense_hover);
+  trace_widget("label", text, r.rect, id);
+  if (r.visible)
+    paint_text(*ImGui::GetWindowDrawList(), r.rect.min, text,
+               current_style().widgets.noninteractive.foreground.colour);
+  return r;
+}
+
+Response button(std::string_view text) {
+  const Spacing& sp = current_style().spacing;
+  const ImVec2 t = text_size(text);
+  const ImVec2 size{t.x + 2.0f * sp.button_padding.x,
+                    std::max(t.y + 2.0f * sp.button_padding.y, sp.interact_size.y)};
+  const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+  Response r = allocate_exact_size(size, id, sense_click);
+  trace_widget("button", text, r.rect, id);
+  if (r.visible) {
+    const WidgetLook& look = widget_look(r);
+    ImDrawList& painter = *ImGui::GetWindowDrawList();
+    paint_frame(painter, r.rect.expanded(look.expansion), look);
+    const ImVec2 pos{r.rect.min.x + sp.button_padding.x, r.rect.centre().y - t.y * 0.5f};
+    paint_text(painter, pos, text, look.foreground.colour);
+  }
+  return r;
+}
+
+Response checkbox(bool& value, std::string_view text) {
+  const Spacing& sp = current_style().spacing;
+  const ImVec2 t = text_size(text);
+  ImVec2 size{sp.icon_width + sp.icon_spacing + t.x, t.y};
+  size.x = std::max(size.x, sp.interact_size.x);
+  size.y = std::max({size.y, sp.interact_size.y, sp.icon_width});
+  const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+  Response r = allocate_exact_size(size, id, sense_click);
+  trace_widget("checkbox", text, r.rect, id);
+  if (r.clicked) {
+    value = !value;
+    r.mark_changed();
+    ImGui::MarkItemEdited(id);
+  }
+  if (r.visible) {
+    const WidgetLook& look = widget_look(r);
+    ImDrawList& painter = *ImGui::GetWindowDrawList();
+    const ImVec2 c{r.rect.min.x + sp.icon_width * 0.5f, r.rect.centre().y};
+    const float half = sp.icon_width * 0.5f;
+    paint_frame(painter,
+                Rect{{c.x - half, c.y - half}, {c.x + half, c.y + half}}.expanded(look.expansion),
+                look);
+    if (value) {
+      const float h = sp.icon_width_inner * 0.5f;
+      const ImVec2 mark[3] = {{c.x - h, c.y}, {c.x, c.y + h}, {c.x + h, c.y - h}};
+      painter.AddPolyline(mark, 3, to_imgui(look.foreground.colour), ImDrawFlags_None,
+                          look.foreground.width);
+    }
+    const ImVec2 pos{r.rect.min.x + sp.icon_width + sp.icon_spacing, c.y - t.y * 0.5f};
+    paint_text(painter, pos, text, look.foreground.colour);
+  }
+  return r;
+}
+
+void hover_text(const Response& response, std::string_view text) {
+  if (auto* sink = trace_sink()) {
+    for (auto it = sink->rbegin(); it != sink->rend(); ++it) {
+      if (it->id == response.id) {
+        it->hover_text = std::string(text);
+        break;
+      }
+    }
+  }
+  ImGuiContext& g = *GImGui;
+  if (!response.hovered || g.HoveredId != response.id || g.HoveredIdTimer < hover_delay) return;
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::EndTooltip();
+}
+
+void spacer(float length) {
+  if (!rows().empty()) {
+    rows().back().next_x += length;
+    return;
+  }
+  ImGui::ItemSize(ImVec2(0.0f, length));
+}
+
+HorizontalRow::HorizontalRow() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImVec2 origin = window->DC.CursorPos;
+  rows().push_back({origin, origin.x, origin.x, current_style().spacing.interact_size.y});
+}
+
+HorizontalRow::~HorizontalRow() {
+  const RowState row = rows().back();
+  rows().pop_back();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->DC.CursorPos = row.origin;
+  window->DC.CurrLineSize = ImVec2(0.0f, 0.0f);
+  ImGui::ItemSize(ImVec2(row.right - row.origin.x, row.height));
+}
+
+CentralPanel::CentralPanel(const char* id) {
+  style_.emplace(current_style());
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize(viewport->Size);
+  constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                     ImGuiWindowFlags_NoScrollWithMouse;
+  ImGui::Begin(id, nullptr, flags);
+}
+
+CentralPanel::~CentralPanel() {
+  ImGui::End();
+  style_.reset();
+}
+
+void set_widget_trace(std::vector<WidgetTrace>* sink) {
+  trace_sink() = sink;
+}
+
+void trace_widget(std::string_view kind, std::string_view label, const Rect& rect, ImGuiID id) {
+  if (auto* sink = trace_sink())
+    sink->push_back({std::string(kind), std::string(label), rect, id, {}});
+}
+
+}  // namespace tw::toolkit
