@@ -210,8 +210,10 @@ void hover_text(const Response& response, std::string_view text) {
       }
     }
   }
+  // Only one item is hovered at a time, so the hover timer is this widget's (or, for a widget
+  // made of several items, the hovered part's).
   ImGuiContext& g = *GImGui;
-  if (!response.hovered || g.HoveredId != response.id || g.HoveredIdTimer < hover_delay) return;
+  if (!response.hovered || g.HoveredId == 0 || g.HoveredIdTimer < hover_delay) return;
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::EndTooltip();
