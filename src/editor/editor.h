@@ -19,6 +19,42 @@ std::unique_ptr<framework::EditorAdapter> create_editor(core::ScopePlugin& plugi
 // The handles create_editor keeps, in slot order.
 EditorHandles editor_handles(core::ScopePlugin& plugin);
 
+// The per-frame record update_frame hands to draw_frame: it borrows the handles and the frame's
+// parameter writer for one frame and copies nothing.
+struct FrameContext {
+  core::Locked<core::SampleHistory>& history_in;
+  core::Locked<core::SampleHistory>& history_2;
+  core::Locked<core::SampleHistory>& history_3;
+  core::Locked<core::SampleHistory>& history_4;
+  core::Locked<core::SampleHistory>& history_5;
+  core::Locked<core::SampleHistory>& history_6;
+  const std::shared_ptr<std::atomic<float>>& sample_rate;
+  core::ScopeParams& params;
+  framework::ParameterWriter& param_setter;
+  core::SharedFlag& analyze;
+  core::SharedFlag& sync;
+  core::SharedFlag& alt_sync;
+  core::SharedFlag& flip;
+  core::Locked<core::trace_index>& focus_index;
+  core::SharedFlag& show_2;
+  core::SharedFlag& show_3;
+  core::SharedFlag& show_4;
+  core::SharedFlag& show_5;
+  core::SharedFlag& show_6;
+  core::SharedFlag& show_in;
+  core::SharedFlag& show_sum;
+  std::atomic<int32_t>& saved_scale;
+  core::SharedFftPlanner& fft_planner;
+  std::atomic<float>& clip_countdown;
+};
+
+// The size reserved below the control row for the display.
+inline constexpr float display_region_width = 900.0f;
+inline constexpr float display_region_height = 380.0f;
+
+// The contents of the central panel for one frame; see editor.cpp for its steps.
+void draw_frame(FrameContext& frame);
+
 // One frame: the central panel over the whole window with draw_frame as its contents.
 // `context` must be current, between NewFrame and Render.
 void update_frame(EditorHandles& handles, ImGuiContext& context,

@@ -1,0 +1,21 @@
+// The control row at the top of the editor window: title, parameter sliders, the focus button,
+// the sync and flip switches and the trace switches, with what their clicks imply.
+#pragma once
+
+#include "editor/frame.h"
+
+namespace tw::editor {
+
+// The title's hover text.
+inline constexpr const char* credit_line =
+    "by Velmor with the Tracewinder plug-in framework and Dear ImGui";
+
+// Lays out the row's widgets in the current horizontal row. Runs inside the frame's hold on the
+// six histories; takes every other lock singly (focus_cycle holds focus_index around one show
+// switch at a time).
+void draw_control_row(ControlRowContext& ctx);
+
+// Moves the focus to the next shown channel trace after the focused one, if any.
+void focus_cycle(ControlRowContext& ctx);
+
+}  // namespace tw::editor
