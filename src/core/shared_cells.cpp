@@ -1,0 +1,64 @@
+// SampleHistory: a ring buffer used as a double-ended queue of samples. The audio thread adds at
+// the front and trims at the back for every kept sample, so both ends must be O(1); the buffer
+// only grows (on demand, or ahead of time through reserve) and never shrinks.
+#include "core/shared_cells.h"
+
+#include <algorithm>
+
+namespace tw::core {
+
+SampleHistory::SampleHistory(std::size_t capacity) : buffer_(capacity, 0.0f) {}
+
+void SampleHistory::reserve(std::size_t capacity) {
+  if (capacity > buffer_.size()) grow(capacity);
+}
+
+void SampleHistory::push_front(float sample) {
+  if (length_ == buffer_.size()) grow(std::max<std::size_t>(buffer_.size() * 2, 16));
+  start_ = start_ == 0 ? buffer_.size() - 1 : start_ - 1;
+  buffer_[start_] = sample;
+  ++length_;
+}
+
+void SampleHistory::write(std::size_t index, float sample) {
+  if (index < length_) buffer_[physical(index)] = sample;
+}
+
+void SampleHistory::resize(std::size_t length) {
+  if (length > buffer_.size()) grow(length);
+  for (std::size_t i = length_; i < length; ++i) buffer_[physical(i)] = 0.0f;
+  length_ = length;
+}
+
+void SampleHistory::reverse() {
+  if (length_ < 2) return;
+  make_contiguous();
+  std::reverse(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+               buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + length_));
+}
+
+SampleHistory::Runs SampleHistory::runs() const {
+  const float* data = buffer_.data();
+  if (length_ == 0) return {data, 0, nullptr, 0};
+  const std::size_t head = buffer_.size() - start_;
+  if (length_ <= head) return {data + start_, length_, nullptr, 0};
+  return {data + start_, head, data, length_ - head};
+}
+
+void SampleHistory::grow(std::size_t min_capacity) {
+  std::vector<float> bigger(min_capacity, 0.0f);
+  for (std::size_t i = 0; i < length_; ++i) bigger[i] = buffer_[physical(i)];
+  buffer_.swap(bigger);
+  start_ = 0;
+}
+
+void SampleHistory::make_contiguous() {
+  if (start_ + length_ <= buffer_.size()) return;
+  // The samples wrap past the end: rotate the whole buffer so the front lands at 0. In place,
+  // no second buffer.
+  std::rotate(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+              buffer_.end());
+  start_ = 0;
+}
+
+}  // namespace tw::core
