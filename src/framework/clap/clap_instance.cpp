@@ -1,0 +1,522 @@
+// The CLAP instance: lifecycle, the process call with its block pieces, and the extensions.
+#include "framework/clap/clap_instance.h"
+
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/state.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/clap/clap_gui.h"
+#include "framework/clap/clap_missing_ext.h"
+
+// The editor's window shell is linked in (set to 0 to build the wrappers without a GUI).
+#ifndef TW_CLAP_GUI
+#define TW_CLAP_GUI 1
+#endif
+
+namespace tw::framework::clap {
+
+namespace {
+
+// Largest state document a load accepts; anything longer is refused before allocating.
+constexpr uint64_t max_state_bytes = 16u << 20;
+
+template <std::size_t N>
+void copy_text(char (&dst)[N], const std::string& src) {
+  const std::size_t n = std::min(src.size(), N - 1);
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+}
+
+ClapInstance* self(const clap_plugin* p) { return ClapInstance::from(p); }
+
+// ---------------------------------------------------------------- clap_plugin
+bool CLAP_ABI plugin_init(const clap_plugin* p) { return self(p) && self(p)->init(); }
+void CLAP_ABI plugin_destroy(const clap_plugin* p) { delete self(p); }
+bool CLAP_ABI plugin_activate(const clap_plugin* p, double sr, uint32_t min_frames,
+                              uint32_t max_frames) {
+  return self(p) && self(p)->activate(sr, min_frames, max_frames);
+}
+void CLAP_ABI plugin_deactivate(const clap_plugin* p) {
+  if (self(p)) self(p)->deactivate();
+}
+bool CLAP_ABI plugin_start_processing(const clap_plugin* p) { return self(p) != nullptr; }
+void CLAP_ABI plugin_stop_processing(const clap_plugin*) {}
+void CLAP_ABI plugin_reset(const clap_plugin*) {}
+clap_process_status CLAP_ABI plugin_process(const clap_plugin* p, const clap_process* process) {
+  return self(p) ? self(p)->process(process) : CLAP_PROCESS_ERROR;
+}
+const void* CLAP_ABI plugin_get_extension(const clap_plugin* p, const char* id) {
+  return self(p) && id ? self(p)->get_extension(id) : nullptr;
+}
+void CLAP_ABI plugin_on_main_thread(const clap_plugin*) {}
+
+// ---------------------------------------------------------------- clap.audio-ports
+const char* port_type(uint32_t channels) {
+  return channels == 2 ? CLAP_PORT_STEREO : channels == 1 ? CLAP_PORT_MONO : nullptr;
+}
+
+uint32_t input_port_count(const AudioLayout& l) {
+  return (l.main_input_channels > 0 ? 1u : 0u) + static_cast<uint32_t>(l.aux_input_channels.size());
+}
+uint32_t output_port_count(const AudioLayout& l) {
+  return (l.main_output_channels > 0 ? 1u : 0u) +
+         static_cast<uint32_t>(l.aux_output_channels.size());
+}
+
+uint32_t CLAP_ABI ports_count(const clap_plugin* p, bool is_input) {
+  if (!self(p)) return 0;
+  const AudioLayout& l = self(p)->core().layout();
+  return is_input ? input_port_count(l) : output_port_count(l);
+}
+
+bool CLAP_ABI ports_get(const clap_plugin* p, uint32_t index, bool is_input,
+                        clap_audio_port_info* info) {
+  if (!self(p) || !info) return false;
+  const AudioLayout& l = self(p)->core().layout();
+  const uint32_t inputs = input_port_count(l);
+  const bool has_main_in = l.main_input_channels > 0;
+  const bool has_main_out = l.main_output_channels > 0;
+  if (index >= (is_input ? inputs : output_port_count(l))) return false;
+  std::memset(static_cast<void*>(info), 0, sizeof *info);
+  uint32_t channels = 0;
+  std::string name;
+  bool main = false;
+  if (is_input) {
+    info->id = index;
+    if (has_main_in && index == 0) {
+      main = true;
+      channels = l.main_input_channels;
+      name = main_input_name(l);
+    } else {
+      const std::size_t aux = index - (has_main_in ? 1 : 0);
+      channels = l.aux_input_channels[aux];
+      name = aux_input_name(l, aux);
+    }
+    info->in_place_pair = main && has_main_out ? inputs : CLAP_INVALID_ID;
+  } else {
+    info->id = inputs + index;
+    if (has_main_out && index == 0) {
+      main = true;
+      channels = l.main_output_channels;
+      name = main_output_name(l);
+    } else {
+      const std::size_t aux = index - (has_main_out ? 1 : 0);
+      channels = l.aux_output_channels[aux];
+      name = aux_output_name(l, aux);
+    }
+    info->in_place_pair = main && has_main_in ? 0 : CLAP_INVALID_ID;
+  }
+  copy_text(info->name, name);
+  info->flags = main ? CLAP_AUDIO_PORT_IS_MAIN : 0;
+  info->channel_count = channels;
+  info->port_type = port_type(channels);
+  return true;
+}
+
+const clap_plugin_audio_ports audio_ports_ext{ports_count, ports_get};
+
+// ---------------------------------------------------------------- clap.audio-ports-config
+uint32_t CLAP_ABI config_count(const clap_plugin* p) {
+  return self(p) ? static_cast<uint32_t>(self(p)->core().description().layouts.size()) : 0;
+}
+
+bool CLAP_ABI config_get(const clap_plugin* p, uint32_t index, clap_audio_ports_config* config) {
+  if (!self(p) || !config) return false;
+  const auto& layouts = self(p)->core().description().layouts;
+  if (index >= layouts.size()) return false;
+  const AudioLayout& l = layouts[index];
+  std::memset(config, 0, sizeof *config);
+  config->id = index;
+  copy_text(config->name, layout_name(l));
+  config->input_port_count = input_port_count(l);
+  config->output_port_count = output_port_count(l);
+  config->has_main_input = l.main_input_channels > 0;
+  config->main_input_channel_count = l.main_input_channels;
+  config->main_input_port_type = port_type(l.main_input_channels);
+  config->has_main_output = l.main_output_channels > 0;
+  config->main_output_channel_count = l.main_output_channels;
+  config->main_output_port_type = port_type(l.main_output_channels);
+  return true;
+}
+
+bool CLAP_ABI config_select(const clap_plugin* p, clap_id id) {
+  return self(p) && self(p)->core().select_layout(id);
+}
+
+const clap_plugin_audio_ports_config audio_ports_config_ext{config_count, config_get,
+                                                            config_select};
+
+// ---------------------------------------------------------------- clap.params
+uint32_t CLAP_ABI params_count(const clap_plugin* p) {
+  return self(p) ? static_cast<uint32_t>(self(p)->core().params().size()) : 0;
+}
+
+bool CLAP_ABI params_get_info(const clap_plugin* p, uint32_t index, clap_param_info* info) {
+  if (!self(p) || !info) return false;
+  ParamTable& table = self(p)->core().params();
+  if (index >= table.size()) return false;
+  const ParamEntry& e = table.at(index);
+  const Parameter& param = *e.parameter;
+  std::memset(static_cast<void*>(info), 0, sizeof *info);
+  info->id = param.hash();
+  info->flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_MODULATABLE |
+                (param.step_count() > 0 ? CLAP_PARAM_IS_STEPPED : 0);
+  info->cookie = nullptr;
+  copy_text(info->name, param.name());
+  copy_text(info->module, e.group);
+  const double max = ClapInstance::clap_max(param);
+  info->min_value = 0.0;
+  info->max_value = max;
+  info->default_value = static_cast<double>(param.default_normalized()) * max;
+  return true;
+}
+
+bool CLAP_ABI params_get_value(const clap_plugin* p, clap_id id, double* value) {
+  if (!self(p) || !value) return false;
+  const Parameter* param = self(p)->core().params().by_hash(id);
+  if (!param) return false;
+  *value = static_cast<double>(param->unmodulated_normalized_value()) * ClapInstance::clap_max(*param);
+  return true;
+}
+
+bool CLAP_ABI params_value_to_text(const clap_plugin* p, clap_id id, double value, char* out,
+                                   uint32_t size) {
+  if (!self(p) || !out || size == 0) return false;
+  const Parameter* param = self(p)->core().params().by_hash(id);
+  if (!param) return false;
+  const float normalized = static_cast<float>(value / ClapInstance::clap_max(*param));
+  const std::string text = param->normalized_to_text(normalized, true);
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+  return true;
+}
+
+bool CLAP_ABI params_text_to_value(const clap_plugin* p, clap_id id, const char* text,
+                                   double* value) {
+  if (!self(p) || !text || !value) return false;
+  const Parameter* param = self(p)->core().params().by_hash(id);
+  if (!param) return false;
+  const auto normalized = param->text_to_normalized(text);
+  if (!normalized) return false;
+  *value = static_cast<double>(*normalized) * ClapInstance::clap_max(*param);
+  return true;
+}
+
+void CLAP_ABI params_flush(const clap_plugin* p, const clap_input_events* in,
+                           const clap_output_events* out) {
+  if (!self(p)) return;
+  ClapInstance& inst = *self(p);
+  if (in) {
+    const uint32_t n = in->size(in);
+    for (uint32_t i = 0; i < n; ++i)
+      if (const clap_event_header* e = in->get(in, i)) inst.apply_event(e);
+  }
+  inst.drain_events(out);
+}
+
+const clap_plugin_params params_ext{params_count,         params_get_info,      params_get_value,
+                                    params_value_to_text, params_text_to_value, params_flush};
+
+// ---------------------------------------------------------------- clap.state
+bool write_all(const clap_ostream* stream, const void* data, uint64_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const int64_t n = stream->write(stream, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= std::min<uint64_t>(static_cast<uint64_t>(n), size);
+  }
+  return true;
+}
+
+bool read_all(const clap_istream* stream, void* data, uint64_t size) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    const int64_t n = stream->read(stream, bytes, size);
+    if (n <= 0) return false;
+    const uint64_t got = std::min<uint64_t>(static_cast<uint64_t>(n), size);
+    bytes += got;
+    size -= got;
+  }
+  return true;
+}
+
+bool CLAP_ABI state_save(const clap_plugin* p, const clap_ostream* stream) {
+  if (!self(p) || !stream) return false;
+  const auto doc = self(p)->core().save_state();
+  if (!doc) return false;
+  uint8_t prefix[8];
+  uint64_t len = doc->size();
+  for (int i = 0; i < 8; ++i) prefix[i] = static_cast<uint8_t>(len >> (8 * i));
+  return write_all(stream, prefix, 8) && write_all(stream, doc->data(), doc->size());
+}
+
+bool CLAP_ABI state_load(const clap_plugin* p, const clap_istream* stream) {
+  if (!self(p) || !stream) return false;
+  uint8_t prefix[8];
+  if (!read_all(stream, prefix, 8)) return false;
+  uint64_t len = 0;
+  for (int i = 0; i < 8; ++i) len |= static_cast<uint64_t>(prefix[i]) << (8 * i);
+  if (len > max_state_bytes) return false;
+  std::string doc(len, '\0');
+  if (!read_all(stream, doc.data(), len)) return false;
+  return self(p)->core().load_state(doc);
+}
+
+const clap_plugin_state state_ext{state_save, state_load};
+
+// ---------------------------------------------------------------- latency, tail, render
+uint32_t CLAP_ABI latency_get(const clap_plugin*) { return 0; }
+const clap_plugin_latency latency_ext{latency_get};
+
+uint32_t CLAP_ABI tail_get(const clap_plugin*) { return 0; }
+const clap_plugin_tail tail_ext{tail_get};
+
+bool CLAP_ABI render_hard_realtime(const clap_plugin*) { return false; }
+bool CLAP_ABI render_set(const clap_plugin* p, clap_plugin_render_mode mode) {
+  return self(p) && (mode == CLAP_RENDER_REALTIME || mode == CLAP_RENDER_OFFLINE);
+}
+const clap_plugin_render render_ext{render_hard_realtime, render_set};
+
+clap_process_status to_clap_status(ProcessResult r) {
+  switch (r) {
+    case ProcessResult::Error: return CLAP_PROCESS_ERROR;
+    case ProcessResult::Normal: return CLAP_PROCESS_CONTINUE;
+    case ProcessResult::Tail: return CLAP_PROCESS_TAIL;
+    case ProcessResult::KeepAlive: return CLAP_PROCESS_CONTINUE;
+  }
+  return CLAP_PROCESS_CONTINUE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the instance
+ClapInstance::ClapInstance(const PluginDescription& description, const clap_host* host)
+    : core_(description), descriptor_(build_plugin_descriptor(description.identity)), host_(host) {
+  plugin_.desc = &descriptor_->descriptor;
+  plugin_.plugin_data = this;
+  plugin_.init = plugin_init;
+  plugin_.destroy = plugin_destroy;
+  plugin_.activate = plugin_activate;
+  plugin_.deactivate = plugin_deactivate;
+  plugin_.start_processing = plugin_start_processing;
+  plugin_.stop_processing = plugin_stop_processing;
+  plugin_.reset = plugin_reset;
+  plugin_.process = plugin_process;
+  plugin_.get_extension = plugin_get_extension;
+  plugin_.on_main_thread = plugin_on_main_thread;
+}
+
+ClapInstance::~ClapInstance() { gui_.reset(); }
+
+ClapInstance* ClapInstance::from(const clap_plugin* plugin) {
+  return plugin ? static_cast<ClapInstance*>(plugin->plugin_data) : nullptr;
+}
+
+double ClapInstance::clap_max(const Parameter& p) {
+  return p.step_count() > 0 ? static_cast<double>(p.step_count()) : 1.0;
+}
+
+bool ClapInstance::init() {
+  if (host_ && host_->get_extension)
+    host_params_ = static_cast<const clap_host_params*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
+#if TW_CLAP_GUI
+  if (core_.editor() && !gui_) gui_ = std::make_unique<ClapGui>(host_, *core_.editor(), writer_);
+#endif
+  return true;
+}
+
+bool ClapInstance::activate(double sample_rate, uint32_t, uint32_t max_frames) {
+  if (!(sample_rate > 0.0)) return false;
+  core_.activate(static_cast<float>(sample_rate), max_frames);
+  return true;
+}
+
+void ClapInstance::deactivate() { core_.deactivate(); }
+
+void ClapInstance::queue_event(const QueuedEvent& e) {
+  queue_.push(e);  // a full queue drops the event; the value itself has changed already
+  if (host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
+}
+
+void ClapInstance::drain_events(const clap_output_events* out) {
+  QueuedEvent e;
+  while (queue_.pop(e)) {
+    if (!out || !out->try_push) continue;
+    if (e.type == CLAP_EVENT_PARAM_VALUE) {
+      clap_event_param_value v{};
+      v.header = {sizeof v, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+      v.param_id = e.param_id;
+      v.cookie = nullptr;
+      v.note_id = -1;
+      v.port_index = -1;
+      v.channel = -1;
+      v.key = -1;
+      v.value = e.value;
+      out->try_push(out, &v.header);
+    } else {
+      clap_event_param_gesture g{};
+      g.header = {sizeof g, 0, CLAP_CORE_EVENT_SPACE_ID, e.type, 0};
+      g.param_id = e.param_id;
+      out->try_push(out, &g.header);
+    }
+  }
+}
+
+bool ClapInstance::apply_event(const clap_event_header* e) {
+  if (e->space_id != CLAP_CORE_EVENT_SPACE_ID) return false;
+  switch (e->type) {
+    case CLAP_EVENT_PARAM_VALUE: {
+      if (e->size < sizeof(clap_event_param_value)) return false;
+      const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
+      if (Parameter* p = core_.params().by_hash(v->param_id))
+        core_.set_normalized(*p, static_cast<float>(v->value / clap_max(*p)));
+      return true;
+    }
+    case CLAP_EVENT_PARAM_MOD: {
+      if (e->size < sizeof(clap_event_param_mod)) return false;
+      const auto* m = reinterpret_cast<const clap_event_param_mod*>(e);
+      if (Parameter* p = core_.params().by_hash(m->param_id))
+        core_.set_modulation(*p, static_cast<float>(m->amount / clap_max(*p)));
+      return true;
+    }
+    case CLAP_EVENT_TRANSPORT:
+      return e->size >= sizeof(clap_event_transport);
+    default:
+      return false;
+  }
+}
+
+TransportInfo transport_from_clap(const clap_event_transport& t, float sample_rate) {
+  TransportInfo info;
+  info.sample_rate = sample_rate;
+  info.playing = (t.flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+  if (t.flags & CLAP_TRANSPORT_HAS_TEMPO) info.tempo = t.tempo;
+  if (t.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE)
+    info.time_signature = TimeSignature{t.tsig_num, t.tsig_denom};
+  if (t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) {
+    info.pos_beats = static_cast<double>(t.song_pos_beats) / static_cast<double>(CLAP_BEATTIME_FACTOR);
+    info.bar_start = static_cast<double>(t.bar_start) / static_cast<double>(CLAP_BEATTIME_FACTOR);
+  }
+  if (t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE)
+    info.pos_seconds =
+        static_cast<double>(t.song_pos_seconds) / static_cast<double>(CLAP_SECTIME_FACTOR);
+  return info;
+}
+
+clap_process_status ClapInstance::process(const clap_process* p) {
+  if (!p || !core_.active()) return CLAP_PROCESS_ERROR;
+  DenormalGuard denormals;
+  drain_events(p->out_events);
+
+  const uint32_t frames = p->frames_count;
+  HostPort in{}, out{};
+  std::array<HostPort, 16> aux{};
+  uint32_t aux_count = 0;
+  if (p->audio_inputs && p->audio_inputs_count > 0) {
+    in = {p->audio_inputs[0].data32, p->audio_inputs[0].channel_count};
+    for (uint32_t i = 1; i < p->audio_inputs_count && aux_count < aux.size(); ++i)
+      aux[aux_count++] = {p->audio_inputs[i].data32, p->audio_inputs[i].channel_count};
+  }
+  if (p->audio_outputs && p->audio_outputs_count > 0)
+    out = {p->audio_outputs[0].data32, p->audio_outputs[0].channel_count};
+  core_.begin_block(in, out, aux.data(), aux_count, frames);
+
+  const float sr = core_.sample_rate();
+  TransportInfo transport;
+  transport.sample_rate = sr;
+  if (p->transport) transport = transport_from_clap(*p->transport, sr);
+  uint32_t transport_time = 0;
+
+  const clap_input_events* events = p->in_events;
+  const uint32_t event_count = events && events->size ? events->size(events) : 0;
+  uint32_t next_event = 0;
+  uint32_t pos = 0;
+  ProcessResult result = ProcessResult::Normal;
+  const uint32_t max_piece = core_.max_frames();
+  for (;;) {
+    // Apply every event up to this position; stop at the first one after it that splits.
+    uint32_t split_at = frames;
+    while (next_event < event_count) {
+      const clap_event_header* e = events->get(events, next_event);
+      if (!e) {
+        ++next_event;
+        continue;
+      }
+      const uint32_t t = std::min(e->time, frames);
+      if (t > pos && pos < frames) {
+        if (e->space_id == CLAP_CORE_EVENT_SPACE_ID &&
+            (e->type == CLAP_EVENT_PARAM_VALUE || e->type == CLAP_EVENT_PARAM_MOD ||
+             e->type == CLAP_EVENT_TRANSPORT)) {
+          split_at = t;
+          break;
+        }
+        ++next_event;  // nothing this wrapper reads
+        continue;
+      }
+      apply_event(e);
+      if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_TRANSPORT &&
+          e->size >= sizeof(clap_event_transport)) {
+        transport = transport_from_clap(*reinterpret_cast<const clap_event_transport*>(e), sr);
+        transport_time = t;
+      }
+      ++next_event;
+    }
+    if (pos >= frames) break;
+    const uint32_t end = std::min(split_at, pos + max_piece);
+    const ProcessResult r =
+        core_.process_piece(pos, end - pos, advance_transport(transport, pos - transport_time));
+    if (r == ProcessResult::Error) result = r;
+    pos = end;
+  }
+  return to_clap_status(result);
+}
+
+const void* ClapInstance::get_extension(const char* id) {
+  if (!std::strcmp(id, CLAP_EXT_AUDIO_PORTS)) return &audio_ports_ext;
+  if (!std::strcmp(id, CLAP_EXT_AUDIO_PORTS_CONFIG)) return &audio_ports_config_ext;
+  if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &params_ext;
+  if (!std::strcmp(id, CLAP_EXT_STATE)) return &state_ext;
+  if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &latency_ext;
+  if (!std::strcmp(id, CLAP_EXT_TAIL)) return &tail_ext;
+  if (!std::strcmp(id, CLAP_EXT_RENDER)) return &render_ext;
+#if TW_CLAP_GUI
+  if (core_.editor()) {
+    if (!std::strcmp(id, CLAP_EXT_GUI)) return gui_extension();
+    if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return timer_support_extension();
+  }
+#endif
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- the editor's writer
+void ClapParamWriter::begin_gesture(Parameter& p) {
+  instance_.queue_event({CLAP_EVENT_PARAM_GESTURE_BEGIN, p.hash(), 0.0});
+}
+
+void ClapParamWriter::write_normalized(Parameter& p, float normalized) {
+  instance_.core().set_normalized(p, normalized);
+  instance_.queue_event({CLAP_EVENT_PARAM_VALUE, p.hash(),
+                         static_cast<double>(p.unmodulated_normalized_value()) *
+                             ClapInstance::clap_max(p)});
+}
+
+void ClapParamWriter::end_gesture(Parameter& p) {
+  instance_.queue_event({CLAP_EVENT_PARAM_GESTURE_END, p.hash(), 0.0});
+}
+
+const clap_plugin* create_instance(const PluginDescription& description, const clap_host* host) {
+  auto* inst = new ClapInstance(description, host);
+  return inst->plugin();
+}
+
+ClapGui* clap_gui_of(const clap_plugin* plugin) {
+  ClapInstance* inst = ClapInstance::from(plugin);
+  return inst ? inst->gui() : nullptr;
+}
+
+}  // namespace tw::framework::clap
