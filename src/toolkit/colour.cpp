@@ -15,7 +15,8 @@ float srgb_to_linear(uint8_t v) {
 uint8_t to_byte(float v) {
   // nearest whole number, halves upward, clamped to 0..255
   const float r = std::floor(v + 0.5f);
-  return static_cast<uint8_t>(std::clamp(r, 0.0f, 255.0f));
+  if (!(r > 0.0f)) return 0;  // also NaN, which no clamp would catch
+  return static_cast<uint8_t>(std::min(r, 255.0f));
 }
 
 uint8_t linear_to_srgb(float l) {
