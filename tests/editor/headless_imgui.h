@@ -55,6 +55,14 @@ class HeadlessImGui {
     ImGui::Render();
   }
 
+  // One frame with `body` straight between NewFrame and Render (it makes its own windows).
+  void raw_frame(const std::function<void()>& body) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::NewFrame();
+    body();
+    ImGui::Render();
+  }
+
   // The panel window's draw list of the last frame.
   const ImDrawList& list() const { return *ImGui::FindWindowByName("panel")->DrawList; }
 
@@ -83,6 +91,17 @@ inline std::vector<DrawnVertex> drawn_vertices(const ImDrawList& list) {
       const ImDrawVert& v = list.VtxBuffer[int(cmd.VtxOffset + list.IdxBuffer[int(i)])];
       out.push_back({v.pos, v.col, c});
     }
+  }
+  return out;
+}
+
+// The vertices of every draw list of the last rendered frame.
+inline std::vector<DrawnVertex> all_drawn_vertices() {
+  std::vector<DrawnVertex> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; data != nullptr && i < data->CmdListsCount; ++i) {
+    const auto v = drawn_vertices(*data->CmdLists[i]);
+    out.insert(out.end(), v.begin(), v.end());
   }
   return out;
 }

@@ -1,0 +1,297 @@
+// The spectrum view: the bin mapping, the grid, the transforms of every length and what the
+// painter receives, in which order.
+#include "editor/spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "display_fixture.h"
+#include "editor/scope_plot.h"
+#include "editor/traces.h"
+#include "headless_imgui.h"
+#include "toolkit/blend.h"
+
+namespace tw::editor {
+namespace {
+
+using toolkit::Pos2;
+
+constexpr float finf = std::numeric_limits<float>::infinity();
+constexpr float fnan = std::numeric_limits<float>::quiet_NaN();
+
+// Records the painter calls in order.
+struct RecordingPainter final : toolkit::Painter {
+  struct Text {
+    Pos2 pos;
+    toolkit::Anchor anchor;
+    std::string text;
+    toolkit::FontRole font;
+    toolkit::Colour colour;
+    std::size_t shape_calls_before;
+  };
+  std::vector<Text> texts;
+  std::vector<std::vector<toolkit::Shape>> shape_calls;
+
+  toolkit::TextRect text(Pos2 pos, toolkit::Anchor anchor, std::string_view t,
+                         toolkit::FontRole font, toolkit::Colour colour) override {
+    texts.push_back({pos, anchor, std::string(t), font, colour, shape_calls.size()});
+    return {pos, pos};
+  }
+  void add_shapes(const std::vector<toolkit::Shape>& shapes) override {
+    shape_calls.push_back(shapes);
+  }
+};
+
+TEST(SpectrumPoint, MapsBinsToWindowCoordinates) {
+  struct Case {
+    float f, m;
+    float x, y;
+  };
+  const Case cases[] = {
+      {1000.0f, 1.0f, 635.0f, 220.0f},
+      {100.0f, 1.0f, 350.0f, 253.0f},
+      {10000.0f, 1.0f, 920.0f, 253.0f},
+      {10.0f, 1.0f, 65.0f, 286.0f},
+      {1000.0f, 1e-5f, 635.0f, 495.0f},  // at the floor
+      {1000.0f, 0.0f, 635.0f, 495.0f},
+      {1000.0f, fnan, 635.0f, 495.0f},  // not a number: the floor
+      {1000.0f, 2200.0f, 635.0f, 36.16f},
+  };
+  for (const Case& c : cases) {
+    const Pos2 p = spectrum_point(c.f, c.m);
+    EXPECT_NEAR(p.x, c.x, 0.01f) << c.f << " " << c.m;
+    EXPECT_NEAR(p.y, c.y, 0.01f) << c.f << " " << c.m;
+  }
+  // 0 Hz: x at −∞, and with a tilt of 0 at the floor.
+  const Pos2 dc = spectrum_point(0.0f, 5.0f);
+  EXPECT_EQ(dc.x, -finf);
+  EXPECT_FLOAT_EQ(dc.y, 495.0f);
+}
+
+TEST(SpectrumGrid, LinesAndLabelsAtTheirFrequencies) {
+  struct Case {
+    float f;
+    float line_x;
+  };
+  const Case majors[] = {{10, 65.0f},      {20, 150.79f},   {50, 264.21f},   {100, 350.0f},
+                         {200, 435.79f},   {500, 549.21f},  {1000, 635.0f},  {2000, 720.79f},
+                         {5000, 834.21f},  {10000, 920.0f}, {18000, 992.75f}};
+  RecordingPainter painter;
+  std::vector<toolkit::Shape> shapes;
+  spectrum_grid(painter, shapes);
+  ASSERT_EQ(shapes.size(), 30u);
+  ASSERT_EQ(painter.texts.size(), 12u);
+
+  const auto segment = [&](std::size_t i) { return std::get<toolkit::LineSegment>(shapes[i]); };
+  EXPECT_EQ(segment(0).a.x, -finf);
+  EXPECT_EQ(painter.texts[0].pos.x, -finf);
+  EXPECT_EQ(painter.texts[0].text, "0");
+  for (std::size_t i = 0; i < std::size(majors); ++i) {
+    const auto s = segment(i + 1);
+    EXPECT_NEAR(s.a.x, majors[i].line_x, 0.01f) << majors[i].f;
+    EXPECT_EQ(s.a.x, s.b.x);
+    EXPECT_EQ(s.a.y, 515.0f);
+    EXPECT_EQ(s.b.y, 30.0f);
+    EXPECT_EQ(s.stroke.width, 0.5f);
+    EXPECT_EQ(s.stroke.colour, toolkit::opaque(0xa0a0a0));
+    const auto& label = painter.texts[i + 1];
+    EXPECT_EQ(label.text, std::to_string(int(majors[i].f)));
+    EXPECT_NEAR(label.pos.x, majors[i].line_x + 2.0f, 0.01f);
+    EXPECT_EQ(label.pos.y, 510.0f);
+    EXPECT_EQ(label.anchor, toolkit::Anchor::LeftCentre);
+    EXPECT_EQ(label.font, toolkit::FontRole::MonospaceSmall);
+    EXPECT_EQ(label.colour, toolkit::opaque(0xa0a0a0));
+  }
+  EXPECT_NEAR(segment(12).a.x, 200.98f, 0.01f);  // 30 Hz, the first minor line
+  EXPECT_NEAR(segment(29).a.x, 906.96f, 0.01f);  // 9000 Hz, the last
+  for (std::size_t i = 12; i < 30; ++i) {
+    EXPECT_EQ(segment(i).stroke.colour, toolkit::opaque(0x606060));
+    EXPECT_EQ(segment(i).stroke.width, 0.5f);
+  }
+  // Single-precision product, as the grid's x is defined.
+  EXPECT_EQ(grid_x(18000.0f), 285.0f * std::log10(18000.0f));
+}
+
+TEST(BinFreqs, HalfTheLengthRoundedDown) {
+  std::atomic<float> rate{48000.0f};
+  struct Case {
+    std::size_t n, count;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{8, 4}, Case{9, 4}}) {
+    const auto freqs = bin_freqs(rate, c.n);
+    ASSERT_EQ(freqs.size(), c.count) << c.n;
+    for (std::size_t i = 0; i < freqs.size(); ++i) {
+      EXPECT_EQ(freqs[i], 48000.0f * float(i) / float(c.n));
+    }
+  }
+}
+
+TEST(ToComplexInput, CopiesTheRingFrontToBack) {
+  core::SampleHistory h(4);
+  for (int i = 0; i < 6; ++i) h.push_front(float(i));
+  h.resize(4);
+  const ComplexBuffer b = to_complex_input(h);
+  ASSERT_EQ(b.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(b[i].real(), float(5 - i));
+    EXPECT_EQ(b[i].imag(), 0.0f);
+  }
+  EXPECT_TRUE(to_complex_input(core::SampleHistory()).empty());
+}
+
+class SpectrumFrame : public ::testing::Test {
+ protected:
+  testing::DisplayFixture f;
+  RecordingPainter painter;
+
+  void draw() {
+    DisplayContext ctx = f.context();
+    dim_unfocused_colours(ctx.focus_index, ctx.palette);
+    draw_spectrum(ctx, painter);
+  }
+  const std::vector<toolkit::Shape>& shapes() { return painter.shape_calls.at(0); }
+  std::vector<const toolkit::OpenPolyline*> spectra() {
+    std::vector<const toolkit::OpenPolyline*> out;
+    for (const auto& s : shapes()) {
+      if (const auto* p = std::get_if<toolkit::OpenPolyline>(&s)) out.push_back(p);
+    }
+    return out;
+  }
+};
+
+TEST_F(SpectrumFrame, LabelsThenGridThenSpectraInFocusOrder) {
+  f.fill_all(std::vector<float>(64, 0.25f));
+  f.set_shown({true, false, true, true, false, true}, true);
+  f.set_focus(2);
+  draw();
+  ASSERT_EQ(painter.shape_calls.size(), 1u);
+  ASSERT_EQ(painter.texts.size(), 12u);
+  for (const auto& t : painter.texts) EXPECT_EQ(t.shape_calls_before, 0u);
+  ASSERT_EQ(shapes().size(), 30u + 4u);
+  for (std::size_t i = 0; i < 30; ++i) {
+    EXPECT_TRUE(std::holds_alternative<toolkit::LineSegment>(shapes()[i]));
+  }
+  // Row 2 of the drawing order is "2", "In", "6", "5", "4", "3"; "2" and "5" are hidden.
+  const TracePalette fresh = trace_palette();
+  const std::vector<core::trace_index> expected{0, 5, 3, 2};
+  const auto lines = spectra();
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const core::trace_index t = expected[i];
+    const toolkit::Colour colour = t == 2 ? fresh.channels[t]
+                                          : toolkit::scale_colour_linear(fresh.channels[t], 0.25f);
+    EXPECT_EQ(lines[i]->stroke.colour, colour) << int(t);
+    EXPECT_EQ(lines[i]->stroke.width, 1.0f);
+    EXPECT_EQ(lines[i]->points.size(), 32u);
+  }
+}
+
+TEST_F(SpectrumFrame, LengthsZeroOneEightNine) {
+  f.set_shown({true, true, true, true, true, true}, false);
+  struct Case {
+    std::size_t n, points;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{8, 4}, Case{9, 4}}) {
+    painter = {};
+    f.fill_all(std::vector<float>(c.n, 0.5f));
+    draw();
+    EXPECT_EQ(painter.texts.size(), 12u) << c.n;
+    const auto lines = spectra();
+    ASSERT_EQ(lines.size(), 6u) << c.n;  // a shown trace always appends its polyline
+    for (const auto* l : lines) {
+      ASSERT_EQ(l->points.size(), c.points) << c.n;
+      if (c.points > 0) {
+        // Bin 0 at 0 Hz: x at −∞, tilt 0, so the floor.
+        EXPECT_EQ(l->points[0].x, -finf);
+        EXPECT_FLOAT_EQ(l->points[0].y, 495.0f);
+      }
+    }
+  }
+}
+
+TEST_F(SpectrumFrame, FullScaleSineOnABinAt4400) {
+  // 44 kHz and 4400 samples: bins 10 Hz apart, 1000 Hz is bin 100; magnitude N/2 = 2200.
+  f.plugin.sample_rate->store(44000.0f);
+  std::vector<float> sine(4400);
+  for (std::size_t n = 0; n < sine.size(); ++n) {
+    sine[n] = float(std::sin(2.0 * M_PI * 1000.0 * double(n) / 44000.0));
+  }
+  f.fill_all(std::vector<float>(4400, 0.0f));
+  f.fill(0, sine);
+  f.set_shown({true, false, false, false, false, false}, false);
+  draw();
+  const auto lines = spectra();
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0]->points.size(), 2200u);
+  const Pos2 tone = lines[0]->points[100];
+  EXPECT_NEAR(tone.x, 635.0f, 0.01f);
+  EXPECT_NEAR(tone.y, 36.2f, 0.05f);
+  // Bins far from the tone stay near the floor.
+  EXPECT_GT(lines[0]->points[500].y, 400.0f);
+
+  // Reversed in time (as with "Flip"), the magnitudes stay.
+  painter = {};
+  std::vector<float> reversed(sine.rbegin(), sine.rend());
+  f.fill(0, reversed);
+  draw();
+  EXPECT_NEAR(spectra()[0]->points[100].y, tone.y, 0.01f);
+}
+
+TEST_F(SpectrumFrame, NotANumberSamplesLieOnTheFloor) {
+  std::vector<float> samples(16, 0.5f);
+  samples[3] = fnan;
+  f.fill_all(samples);
+  f.set_shown({true, false, false, false, false, false}, false);
+  draw();
+  const auto lines = spectra();
+  ASSERT_EQ(lines.size(), 1u);
+  for (const auto& p : lines[0]->points) EXPECT_FLOAT_EQ(p.y, 495.0f);
+}
+
+TEST_F(SpectrumFrame, HiddenTracesChangeNothingOfTheOthers) {
+  std::vector<float> a(256), b(256);
+  for (std::size_t i = 0; i < 256; ++i) {
+    a[i] = float(std::sin(0.3 * double(i)));
+    b[i] = float(std::cos(0.05 * double(i)));
+  }
+  f.fill_all(a);
+  f.fill(1, b);
+  f.set_shown({true, true, false, false, false, false}, false);
+  draw();
+  const std::vector<Pos2> with_two = spectra().back()->points;  // "In", the focus, on top
+  painter = {};
+  f.set_shown({true, false, false, false, false, false}, false);
+  draw();
+  ASSERT_EQ(spectra().size(), 1u);
+  EXPECT_EQ(spectra()[0]->points, with_two);
+}
+
+TEST(SpectrumDrawList, LabelsComeBeforeThePremultipliedShapes) {
+  testing::HeadlessImGui gui;
+  testing::DisplayFixture f;
+  f.fill_all(std::vector<float>(128, 0.1f));
+  gui.frame([&] {
+    DisplayContext ctx = f.context();
+    auto painter = toolkit::DrawListPainter::for_current_window();
+    draw_spectrum(ctx, painter);
+  });
+  const ImDrawList& list = gui.list();
+  const int begin = testing::find_callback(list, toolkit::premultiplied_blend_callback);
+  ASSERT_GE(begin, 0);
+  EXPECT_GT(testing::find_callback(list, ImDrawCallback_ResetRenderState, begin), begin);
+  // The label texts use the font atlas; they are all drawn before the bracket.
+  int text_vertices_before = 0, grid_vertices_inside = 0;
+  const ImU32 major = toolkit::to_imgui(toolkit::opaque(0xa0a0a0));
+  for (const auto& v : testing::drawn_vertices(list)) {
+    if (v.col == major && v.cmd < begin) ++text_vertices_before;
+    if (v.cmd > begin && (v.col & 0xff) != 0) ++grid_vertices_inside;
+  }
+  EXPECT_GT(text_vertices_before, 0);
+  EXPECT_GT(grid_vertices_inside, 0);
+}
+
+}  // namespace
+}  // namespace tw::editor
