@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries linked into the module
   libimgui-dev libstb-dev libfreetype-dev libfftw3-dev nlohmann-json3-dev
-  libx11-dev libgl-dev libglx-dev fonts-dejavu-core
+  libx11-dev libgl-dev libglx-dev fonts-dejavu-core fonts-dejavu-extra
   # plug-in interface headers (CLAP from DPF, VST3 from JUCE's copy of the SDK)
   dpf-source juce-modules-source-data
   # headless X with software OpenGL, for the GUI tests and the demo

@@ -129,6 +129,9 @@ void draw_frame(FrameContext& f) {
     ImGui::BeginGroup();
     draw_display(std::move(display));
     window->DC.CursorPos = origin;
+    toolkit::trace_widget(
+        "display_region", "",
+        {origin, {origin.x + display_region_width, origin.y + display_region_height}}, 0);
     ImGui::Dummy(ImVec2(display_region_width, display_region_height));
     ImGui::EndGroup();
   }

@@ -44,37 +44,56 @@ Response ParameterSlider::show() {
   const ImGuiID track_id = ImGui::GetID("##track");
   const ImGuiID text_id = ImGui::GetID("##text");
   const ImGuiID gesture_key = ImGui::GetID("##gesture");
-  const ImGuiID hold_key = ImGui::GetID("##hold");
+  const ImGuiID drag_key = ImGui::GetID("##drag");
   const ImGuiID fine_key = ImGui::GetID("##fine");
   ImGuiStorage* storage = ImGui::GetStateStorage();
 
-  // The track.
-  Response track =
-      toolkit::allocate_exact_size({width_, height}, track_id, toolkit::sense_click_and_drag);
-  const float radius = height / 2.5f;
-  const float rail_left = track.rect.min.x + radius;
-  const float rail_width = std::max(1.0f, width_ - 2.0f * radius);
-  const float pointer = std::clamp((g.IO.MousePos.x - rail_left) / rail_width, 0.0f, 1.0f);
+  // One rectangle for the track and the value text beside it; the text belongs to the slider,
+  // so it sits closer than the layout's item spacing.
+  const std::string text = param_.current_text();
+  const ImVec2 ts = toolkit::text_size(text);
+  const bool editing = ImGui::TempInputIsActive(text_id);
+  float text_width = ts.x;
+  if (editing) text_width = std::max(text_width, sp.interact_size.x * 1.5f);
+  const float gap = sp.icon_spacing;
+  const Rect whole = toolkit::allocate_rect({width_ + gap + text_width, height});
+  const Rect track_rect{whole.min, {whole.min.x + width_, whole.max.y}};
+  const Rect text_rect{{track_rect.max.x + gap, whole.min.y}, whole.max};
+
+  Response track = toolkit::interact(track_rect, track_id, toolkit::sense_click_and_drag);
+  toolkit::trace_widget("slider", param_.name(), track.rect, track_id);
+  toolkit::trace_widget("slider_text", text, text_rect, text_id);
+  const float rail_width = std::max(1.0f, width_);
+  const float pointer = std::clamp((g.IO.MousePos.x - track_rect.min.x) / rail_width, 0.0f, 1.0f);
   bool in_gesture = storage->GetBool(gesture_key, false);
+  bool dragging = storage->GetBool(drag_key, false);
+
+  // A drag opens its gesture with its first actual change, so the host never sees an empty one.
+  auto drag_to = [&](float n) {
+    if (snapped(param_, n) == param_.unmodulated_normalized_value()) return;
+    if (!in_gesture) writer_.begin_gesture(param_);
+    in_gesture = true;
+    write(n);
+  };
 
   if (track.double_clicked) {
-    // The first press of the double click began a drag; finish it, then reset in a gesture.
+    // The first press of the double click dragged; finish that, then reset in a gesture of its
+    // own. The pointer stays down, but this press does not drag.
     if (in_gesture) writer_.end_gesture(param_);
     in_gesture = false;
-    storage->SetBool(hold_key, true);  // no dragging until the button is released
+    dragging = false;
     if (snapped(param_, param_.default_normalized()) != param_.unmodulated_normalized_value()) {
       writer_.begin_gesture(param_);
       write(param_.default_normalized());
       writer_.end_gesture(param_);
     }
   } else if (track.drag_started) {
-    writer_.begin_gesture(param_);
-    in_gesture = true;
-    storage->SetBool(hold_key, false);
+    dragging = true;
+    // With Shift the value moves from where it is, not to the pointer.
     const float start = g.IO.KeyShift ? param_.unmodulated_normalized_value() : pointer;
     storage->SetFloat(fine_key, start);
-    write(start);
-  } else if (track.pointer_down && in_gesture && !storage->GetBool(hold_key, false)) {
+    drag_to(start);
+  } else if (track.pointer_down && dragging) {
     float target = pointer;
     if (g.IO.KeyShift) {
       target = std::clamp(
@@ -82,36 +101,36 @@ Response ParameterSlider::show() {
           1.0f);
     }
     storage->SetFloat(fine_key, target);
-    write(target);
+    drag_to(target);
   }
-  if (in_gesture && !track.pointer_down) {
-    writer_.end_gesture(param_);
+  if (!track.pointer_down) {
+    if (in_gesture) writer_.end_gesture(param_);
     in_gesture = false;
+    dragging = false;
   }
   storage->SetBool(gesture_key, in_gesture);
+  storage->SetBool(drag_key, dragging);
 
   if (track.visible) {
+    // A flat bar, filled up to the value in the selection colour.
     const toolkit::WidgetLook& look = toolkit::widget_look(track);
     ImDrawList& painter = *window->DrawList;
-    const float cy = track.rect.centre().y;
-    const float rail_half = sp.slider_rail_height * 0.5f;
-    painter.AddRectFilled({track.rect.min.x, cy - rail_half}, {track.rect.max.x, cy + rail_half},
-                          toolkit::to_imgui(style.widgets.inactive.fill), rail_half);
+    const float radius = look.corner_radius;
+    painter.AddRectFilled(track_rect.min, track_rect.max,
+                          toolkit::to_imgui(style.widgets.inactive.fill), radius);
     const float n = std::clamp(param_.normalized_value(), 0.0f, 1.0f);
-    const ImVec2 centre{rail_left + n * rail_width, cy};
-    const float r = radius + look.expansion;
-    painter.AddCircleFilled(centre, r, toolkit::to_imgui(look.fill));
-    painter.AddCircle(centre, r, toolkit::to_imgui(look.foreground.colour), 0,
-                      look.foreground.width);
+    if (n > 0.0f) {
+      painter.AddRectFilled(track_rect.min, {track_rect.min.x + n * width_, track_rect.max.y},
+                            toolkit::to_imgui(style.selection.fill), radius);
+    }
+    if (look.outline.width > 0.0f && look.outline.colour.a != 0) {
+      const Rect frame = track_rect.expanded(look.expansion);
+      painter.AddRect(frame.min, frame.max, toolkit::to_imgui(look.outline.colour), radius, 0,
+                      look.outline.width);
+    }
   }
 
   // The value text, or the text field while one is open.
-  const std::string text = param_.current_text();
-  const ImVec2 ts = toolkit::text_size(text);
-  const bool editing = ImGui::TempInputIsActive(text_id);
-  float text_width = ts.x + 2.0f * sp.button_padding.x;
-  if (editing) text_width = std::max(text_width, sp.interact_size.x * 2.0f);
-  const Rect text_rect = toolkit::allocate_rect({text_width, height});
   const ImRect text_bb(text_rect.min, text_rect.max);
   bool open_field = editing;
   bool text_hovered = false;
@@ -142,28 +161,28 @@ Response ParameterSlider::show() {
       }
     }
   } else if (ImGui::IsRectVisible(text_rect.min, text_rect.max)) {
+    // Plain text at rest; hovering frames it, to show it can be clicked.
     Response as_text;
     as_text.sense = toolkit::sense_click;
     as_text.hovered = text_hovered;
     const toolkit::WidgetLook& look = toolkit::widget_look(as_text);
     ImDrawList& painter = *window->DrawList;
-    const Rect frame = text_rect.expanded(look.expansion);
-    painter.AddRectFilled(frame.min, frame.max, toolkit::to_imgui(look.fill), look.corner_radius);
-    if (look.outline.width > 0.0f && look.outline.colour.a != 0)
-      painter.AddRect(frame.min, frame.max, toolkit::to_imgui(look.outline.colour),
-                      look.corner_radius, 0, look.outline.width);
-    toolkit::paint_text(painter,
-                        {text_rect.min.x + sp.button_padding.x, text_rect.centre().y - ts.y * 0.5f},
-                        text, look.foreground.colour);
+    if (text_hovered) {
+      const Rect frame = text_rect.expanded(look.expansion);
+      painter.AddRectFilled(frame.min, frame.max, toolkit::to_imgui(look.fill), look.corner_radius);
+      if (look.outline.width > 0.0f && look.outline.colour.a != 0)
+        painter.AddRect(frame.min, frame.max, toolkit::to_imgui(look.outline.colour),
+                        look.corner_radius, 0, look.outline.width);
+    }
+    toolkit::paint_text(painter, {text_rect.min.x, text_rect.centre().y - ts.y * 0.5f}, text,
+                        look.foreground.colour);
   }
   ImGui::PopID();
 
   Response r = track;
-  r.rect = {track.rect.min, ImMax(track.rect.max, text_rect.max)};
-  r.rect.min.y = std::min(track.rect.min.y, text_rect.min.y);
+  r.rect = whole;
   r.hovered = track.hovered || text_hovered;
   r.changed = wrote_;
-  toolkit::trace_widget("slider", param_.name(), r.rect, track_id);
   return r;
 }
 

@@ -1,4 +1,5 @@
-// The embedded DejaVu fonts added to an ImGui font atlas in FontRole order.
+// The embedded DejaVu fonts (DejaVu Sans Condensed, so the control row fits the default window,
+// and DejaVu Sans Mono) added to an ImGui font atlas in FontRole order.
 #include "toolkit/fonts.h"
 
 #include <imgui.h>

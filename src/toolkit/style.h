@@ -48,7 +48,6 @@ struct Spacing {
   float icon_width_inner = 8.0f;       // the check mark's square
   float icon_spacing = 4.0f;           // between a box and its label
   float panel_margin = 8.0f;           // the central panel's inner margin
-  float slider_rail_height = 8.0f;
 };
 
 // Text sizes in points; the fonts are the embedded DejaVu faces (toolkit/fonts.h).

@@ -221,7 +221,10 @@ void hover_text(const Response& response, std::string_view text) {
 
 void spacer(float length) {
   if (!rows().empty()) {
-    rows().back().next_x += length;
+    RowState& row = rows().back();
+    trace_widget("spacer", "",
+                 {{row.next_x, row.origin.y}, {row.next_x + length, row.origin.y + row.height}}, 0);
+    row.next_x += length;
     return;
   }
   ImGui::ItemSize(ImVec2(0.0f, length));
