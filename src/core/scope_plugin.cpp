@@ -192,9 +192,15 @@ void ScopePlugin::reserve_histories(float rate) {
 ProcessResult ScopePlugin::process_block(const BlockChannels& main,
                                          std::span<const BlockChannels> aux_inputs,
                                          const TransportInfo& transport) {
-  ScopeParams& p = *params;
-  if (!p.editor_state->window_open()) return ProcessResult::Normal;
+  // The closed-editor path is the common one: keep it free of the capture's stack frame.
+  if (!params->editor_state->window_open()) return ProcessResult::Normal;
+  return capture(main, aux_inputs, transport);
+}
 
+ProcessResult ScopePlugin::capture(const BlockChannels& main,
+                                   std::span<const BlockChannels> aux_inputs,
+                                   const TransportInfo& transport) {
+  ScopeParams& p = *params;
   sample_rate->store(transport.sample_rate, std::memory_order_relaxed);
   const Ports ports(main, aux_inputs);
   const uint64_t per_ms = samples_per_ms(transport.sample_rate);

@@ -58,6 +58,12 @@ struct ScopePlugin {
   // Main thread, when processing is set up: room for the longest "Length" at this rate, so the
   // audio thread does not allocate in practice.
   void reserve_histories(float sample_rate);
+
+ private:
+  // The body of process_block while the editor is open; kept out of line.
+  [[gnu::noinline]] framework::ProcessResult capture(
+      const framework::BlockChannels& main, std::span<const framework::BlockChannels> aux_inputs,
+      const framework::TransportInfo& transport);
 };
 
 ScopePlugin new_scope_plugin();

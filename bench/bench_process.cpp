@@ -1,0 +1,133 @@
+// Cost of the audio routine per input sample: editor closed (next to a plain copy of the same
+// block, the work the framework does anyway), and editor open at "Scale" 24 and 1, stereo and
+// mono, free-running and with Sync, for several block sizes. Counters: items are input samples
+// (channels x frames); time_per_sample is the time per input sample.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/scope_plugin.h"
+
+namespace {
+
+using tw::core::ScopePlugin;
+using tw::core::trace_count;
+using tw::framework::BlockChannels;
+using tw::framework::TransportInfo;
+
+constexpr float rate = 48000.0f;
+
+struct Buffers {
+  std::vector<std::vector<std::vector<float>>> samples;  // [port][channel][frame]
+  std::vector<std::vector<float*>> pointers;
+  std::vector<BlockChannels> ports;
+
+  Buffers(uint32_t channels, uint32_t frames)
+      : samples(trace_count), pointers(trace_count), ports(trace_count) {
+    for (std::size_t k = 0; k < trace_count; ++k) {
+      samples[k].assign(channels, std::vector<float>(frames));
+      for (uint32_t ch = 0; ch < channels; ++ch)
+        for (uint32_t i = 0; i < frames; ++i)
+          samples[k][ch][i] = 0.5f * std::sin(0.01f * static_cast<float>((k + 1) * i + ch));
+      pointers[k].resize(channels);
+      for (uint32_t ch = 0; ch < channels; ++ch) pointers[k][ch] = samples[k][ch].data();
+      ports[k] = {pointers[k].data(), channels, frames};
+    }
+  }
+};
+
+ScopePlugin make_plugin(bool open, int32_t scale, bool sync) {
+  ScopePlugin p = tw::core::new_scope_plugin();
+  p.params->editor_state->set_window_open(open);
+  p.params->free_gain.retarget_smoother(rate, true);
+  p.params->scaling.set_plain(scale);
+  p.sync->value = sync;
+  p.reserve_histories(rate);
+  return p;
+}
+
+void set_counters(benchmark::State& state, uint32_t channels, uint32_t frames) {
+  const double items = static_cast<double>(state.iterations()) * channels * frames;
+  state.SetItemsProcessed(static_cast<int64_t>(items));
+  // Seconds per input sample, printed with an SI prefix (n = nanoseconds).
+  state.counters["time_per_sample"] =
+      benchmark::Counter(items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The floor: copying the main input into the output storage.
+void BM_CopyBlock(benchmark::State& state) {
+  const auto frames = static_cast<uint32_t>(state.range(0));
+  const auto channels = static_cast<uint32_t>(state.range(1));
+  Buffers in(channels, frames);
+  Buffers out(channels, frames);
+  for (auto _ : state) {
+    for (uint32_t ch = 0; ch < channels; ++ch)
+      std::memcpy(out.pointers[0][ch], in.pointers[0][ch], frames * sizeof(float));
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, channels, frames);
+}
+
+// The same copy followed by the routine with the editor closed.
+void BM_CopyAndProcessClosed(benchmark::State& state) {
+  const auto frames = static_cast<uint32_t>(state.range(0));
+  const auto channels = static_cast<uint32_t>(state.range(1));
+  Buffers in(channels, frames);
+  Buffers out(channels, frames);
+  ScopePlugin p = make_plugin(false, 24, false);
+  TransportInfo transport;
+  transport.sample_rate = rate;
+  const std::span<const BlockChannels> aux(out.ports.data() + 1, 5);
+  for (auto _ : state) {
+    for (uint32_t ch = 0; ch < channels; ++ch)
+      std::memcpy(out.pointers[0][ch], in.pointers[0][ch], frames * sizeof(float));
+    benchmark::DoNotOptimize(p.process_block(out.ports[0], aux, transport));
+    benchmark::ClobberMemory();
+  }
+  set_counters(state, channels, frames);
+}
+
+// Editor open: range(2) is "Scale", range(3) Sync on (1) or off (0).
+void BM_ProcessOpen(benchmark::State& state) {
+  const auto frames = static_cast<uint32_t>(state.range(0));
+  const auto channels = static_cast<uint32_t>(state.range(1));
+  const auto scale = static_cast<int32_t>(state.range(2));
+  const bool sync = state.range(3) != 0;
+  Buffers buf(channels, frames);
+  ScopePlugin p = make_plugin(true, scale, sync);
+  TransportInfo transport;
+  transport.sample_rate = rate;
+  transport.tempo = 120.0;
+  const std::span<const BlockChannels> aux(buf.ports.data() + 1, 5);
+  const double beats_per_block = static_cast<double>(frames) / rate * 2.0;
+  double beats = 0.0;
+  for (auto _ : state) {
+    transport.pos_beats = beats;
+    beats += beats_per_block;
+    benchmark::DoNotOptimize(p.process_block(buf.ports[0], aux, transport));
+  }
+  set_counters(state, channels, frames);
+}
+
+void block_args(benchmark::internal::Benchmark* b) {
+  for (int64_t channels : {2, 1})
+    for (int64_t frames : {64, 512, 4096}) b->Args({frames, channels});
+}
+
+void open_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"frames", "channels", "scale", "sync"});
+  for (int64_t sync : {0, 1})
+    for (int64_t scale : {24, 1})
+      for (int64_t channels : {2, 1})
+        for (int64_t frames : {64, 512, 4096}) b->Args({frames, channels, scale, sync});
+}
+
+BENCHMARK(BM_CopyBlock)->ArgNames({"frames", "channels"})->Apply(block_args);
+BENCHMARK(BM_CopyAndProcessClosed)->ArgNames({"frames", "channels"})->Apply(block_args);
+BENCHMARK(BM_ProcessOpen)->Apply(open_args);
+
+}  // namespace
+
+BENCHMARK_MAIN();
