@@ -48,7 +48,9 @@ ScopeParams::ScopeParams()
       sync_timing("Sync Timing", "Timing", static_cast<int32_t>(SyncTiming::Beat),
                   {"Beat", "Bar"}) {}
 
-std::shared_ptr<ScopeParams> new_scope_params() { return std::make_shared<ScopeParams>(); }
+std::shared_ptr<ScopeParams> new_scope_params() {
+  return std::make_shared<ScopeParams>();
+}
 
 std::vector<framework::ParamEntry> parameter_list(ScopeParams& params) {
   return {

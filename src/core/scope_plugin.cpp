@@ -37,7 +37,9 @@ uint64_t to_u64(double v) {
   return static_cast<uint64_t>(v);
 }
 
-uint64_t samples_per_ms(float sample_rate) { return to_u64(sample_rate) / 1000; }
+uint64_t samples_per_ms(float sample_rate) {
+  return to_u64(sample_rate) / 1000;
+}
 
 std::size_t history_length(float length_ms, uint64_t per_ms) {
   const uint64_t ms = to_u64(length_ms);
@@ -180,8 +182,8 @@ ScopePlugin new_scope_plugin() {
 
 void ScopePlugin::reserve_histories(float rate) {
   // One more than the window: a kept sample is added at the front before the back is trimmed.
-  const std::size_t room = history_length(static_cast<float>(longest_length_ms),
-                                          samples_per_ms(rate)) + 1;
+  const std::size_t room =
+      history_length(static_cast<float>(longest_length_ms), samples_per_ms(rate)) + 1;
   const auto h = histories();
   const std::array<Locked<SampleHistory>*, trace_count> cells = {
       h[0].get(), h[1].get(), h[2].get(), h[3].get(), h[4].get(), h[5].get()};
@@ -205,9 +207,9 @@ ProcessResult ScopePlugin::capture(const BlockChannels& main,
   const Ports ports(main, aux_inputs);
   const uint64_t per_ms = samples_per_ms(transport.sample_rate);
   framework::ParameterSmoother& gain = p.free_gain.smoothed();
-  const std::array<Locked<SampleHistory>*, trace_count> cells = {
-      history_in.get(), history_2.get(), history_3.get(),
-      history_4.get(),  history_5.get(), history_6.get()};
+  const std::array<Locked<SampleHistory>*, trace_count> cells = {history_in.get(), history_2.get(),
+                                                                 history_3.get(),  history_4.get(),
+                                                                 history_5.get(),  history_6.get()};
 
   // "Scale" below 1 cannot come from the range; a bad value still must not divide by zero.
   auto current_scale = [&p] { return std::max<int32_t>(p.scaling.value(), 1); };
@@ -245,8 +247,7 @@ ProcessResult ScopePlugin::capture(const BlockChannels& main,
       const std::optional<double> beats = transport.position_beats();
       if (beats) {
         const double period =
-            p.sync_timing.value() == static_cast<int32_t>(SyncTiming::Bar) ? bar_length_beats
-                                                                            : 1.0;
+            p.sync_timing.value() == static_cast<int32_t>(SyncTiming::Bar) ? bar_length_beats : 1.0;
         if (!read_flag(*alt_sync)) {
           const double v = std::round(*beats * sync_resolution) / sync_resolution;
           if (std::fmod(v, period) == 0.0) {

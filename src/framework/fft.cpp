@@ -37,8 +37,8 @@ FftPlan::FftPlan(std::size_t length) : length_(length) {
   // any buffer, whatever its alignment.
   std::vector<fftwf_complex> scratch(length);
   std::lock_guard<std::mutex> lock(planner_mutex());
-  plan_ = fftwf_plan_dft_1d(static_cast<int>(length), scratch.data(), scratch.data(),
-                            FFTW_FORWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+  plan_ = fftwf_plan_dft_1d(static_cast<int>(length), scratch.data(), scratch.data(), FFTW_FORWARD,
+                            FFTW_ESTIMATE | FFTW_UNALIGNED);
   if (plan_ == nullptr) throw std::runtime_error("FFTW could not make a plan");
 }
 

@@ -12,7 +12,9 @@ namespace tw::framework {
 
 namespace {
 
-float clamp01(float n) { return std::clamp(n, 0.0f, 1.0f); }
+float clamp01(float n) {
+  return std::clamp(n, 0.0f, 1.0f);
+}
 
 std::string_view trim(std::string_view s) {
   auto is_space = [](char c) {
@@ -50,8 +52,8 @@ std::optional<float> parse_float(std::string_view s) {
       v = static_cast<float>(d);
     } else {
       const bool neg = s.front() == '-';
-      const bool tiny = s.find("e-") != std::string_view::npos ||
-                        s.find("E-") != std::string_view::npos;
+      const bool tiny =
+          s.find("e-") != std::string_view::npos || s.find("E-") != std::string_view::npos;
       v = tiny ? 0.0f : std::numeric_limits<float>::infinity();
       if (neg) v = -v;
     }
@@ -134,8 +136,7 @@ std::optional<float> db_text_to_gain(std::string_view text) {
   std::string_view s = trim(text);
   while (!s.empty() && std::string_view(" dDbBfFsS").find(s.back()) != std::string_view::npos)
     s.remove_suffix(1);
-  if (s.size() == 3 && s[0] == '-' && (s[1] == 'i' || s[1] == 'I') &&
-      (s[2] == 'n' || s[2] == 'N'))
+  if (s.size() == 3 && s[0] == '-' && (s[1] == 'i' || s[1] == 'I') && (s[2] == 'n' || s[2] == 'N'))
     return 0.0f;
   const auto db = parse_float(s);
   if (!db) return std::nullopt;
@@ -174,8 +175,8 @@ int32_t IntRange::from_normalized(float normalized) const {
   const float n = clamp01(normalized);  // NaN stays NaN and saturates to 0 below
   const float span = static_cast<float>(max) - static_cast<float>(min);
   const int64_t v = int64_t{min} + saturate_i32(std::round(span * n));
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 // ---------------------------------------------------------------- smoothing
@@ -265,7 +266,9 @@ float ParameterSmoother::next_value() {
 // ---------------------------------------------------------------- Parameter
 
 Parameter::Parameter(std::string id, std::string name, std::string unit)
-    : id_(std::move(id)), hash_(parameter_id_hash(id_)), name_(std::move(name)),
+    : id_(std::move(id)),
+      hash_(parameter_id_hash(id_)),
+      name_(std::move(name)),
       unit_(std::move(unit)) {}
 
 void Parameter::retarget_smoother(float sample_rate, bool reset) {
@@ -290,7 +293,9 @@ RealParameter::RealParameter(std::string id, std::string name, float default_pla
   unmodulated_normalized_.store(n, std::memory_order_relaxed);
 }
 
-float RealParameter::default_normalized() const { return range_.to_normalized(default_plain_); }
+float RealParameter::default_normalized() const {
+  return range_.to_normalized(default_plain_);
+}
 
 bool RealParameter::apply(float unmodulated_normalized, float unmodulated_plain) {
   constexpr auto r = std::memory_order_relaxed;
@@ -362,7 +367,9 @@ std::string RealParameter::normalized_to_text(float normalized, bool with_unit) 
   return plain_to_text(plain, with_unit);
 }
 
-std::string RealParameter::current_text() const { return plain_to_text(value(), true); }
+std::string RealParameter::current_text() const {
+  return plain_to_text(value(), true);
+}
 
 std::optional<float> RealParameter::text_to_normalized(std::string_view text) const {
   const std::string_view s = strip_unit(trim(text), unit());
@@ -386,7 +393,9 @@ IntegerParameter::IntegerParameter(std::string id, std::string name, int32_t def
   unmodulated_normalized_.store(n, std::memory_order_relaxed);
 }
 
-float IntegerParameter::default_normalized() const { return range_.to_normalized(default_plain_); }
+float IntegerParameter::default_normalized() const {
+  return range_.to_normalized(default_plain_);
+}
 
 bool IntegerParameter::apply(float unmodulated_normalized, int32_t unmodulated_plain) {
   constexpr auto r = std::memory_order_relaxed;
@@ -433,7 +442,9 @@ float IntegerParameter::plain_to_normalized(double plain) const {
   return clamp01(v);
 }
 
-std::string IntegerParameter::plain_to_text(int32_t plain) const { return std::to_string(plain); }
+std::string IntegerParameter::plain_to_text(int32_t plain) const {
+  return std::to_string(plain);
+}
 
 std::optional<int32_t> IntegerParameter::text_to_plain(std::string_view trimmed) const {
   return parse_int32(strip_unit(trimmed, unit()));

@@ -18,12 +18,11 @@ TEST(NewScopePlugin, InitialValues) {
     const char* name;
     FlagHandle flag;
     bool on;
-  } flags[] = {{"flip", p.flip, false},     {"show_in", p.show_in, true},
-               {"show_2", p.show_2, false}, {"show_3", p.show_3, false},
-               {"show_4", p.show_4, false}, {"show_5", p.show_5, false},
-               {"show_6", p.show_6, false}, {"show_sum", p.show_sum, true},
-               {"sync", p.sync, false},     {"alt_sync", p.alt_sync, false},
-               {"analyze", p.analyze, false}};
+  } flags[] = {
+      {"flip", p.flip, false},         {"show_in", p.show_in, true},   {"show_2", p.show_2, false},
+      {"show_3", p.show_3, false},     {"show_4", p.show_4, false},    {"show_5", p.show_5, false},
+      {"show_6", p.show_6, false},     {"show_sum", p.show_sum, true}, {"sync", p.sync, false},
+      {"alt_sync", p.alt_sync, false}, {"analyze", p.analyze, false}};
   for (const auto& f : flags) {
     ASSERT_NE(f.flag, nullptr) << f.name;
     EXPECT_EQ(f.flag->value, f.on) << f.name;
@@ -110,7 +109,8 @@ TEST_F(CaptureTest, MonoScale100InSmallPiecesKeepsFirstSampleOfEach) {
   set_scale(100);
   Piece piece(1, 64);
   for (int call = 0; call < 10; ++call) {
-    for (uint32_t i = 0; i < 64; ++i) piece.main(0)[i] = mark(0, static_cast<uint32_t>(call * 64) + i);
+    for (uint32_t i = 0; i < 64; ++i)
+      piece.main(0)[i] = mark(0, static_cast<uint32_t>(call * 64) + i);
     run(piece);
   }
   const auto h = history(0);
@@ -177,8 +177,8 @@ TEST_F(CaptureTest, AuxiliaryEqualToMainIsStoredAsZero) {
     float main;
     float aux;
     float stored;  // NaN: expect NaN
-  } cases[] = {{0.5f, 0.5f, 0.0f},  {-0.0f, 0.0f, 0.0f}, {0.0f, -0.0f, 0.0f},
-               {nan, nan, nan},     {0.5f, nan, nan},    {nan, 0.25f, 0.25f},
+  } cases[] = {{0.5f, 0.5f, 0.0f},  {-0.0f, 0.0f, 0.0f},    {0.0f, -0.0f, 0.0f},
+               {nan, nan, nan},     {0.5f, nan, nan},       {nan, 0.25f, 0.25f},
                {0.25f, 0.5f, 0.5f}, {0.25f, -0.25f, -0.25f}};
   Piece piece(1, std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -205,12 +205,20 @@ TEST_F(CaptureTest, HistoryLengthFromLengthAndRate) {
     float sample_rate;
     std::size_t length;
   } cases[] = {
-      {100.0f, 44100.0f, 4400},     {1000.0f, 44100.0f, 44000}, {99.7f, 44100.0f, 4356},
-      {100.0f, 48000.0f, 4800},     {100.0f, 88200.0f, 8800},   {100.0f, 96000.0f, 9600},
-      {100.0f, 999.0f, 0},          {100.0f, 0.0f, 0},          {100.0f, -48000.0f, 0},
-      {100.0f, nan, 0},             {1.0f, 1000.0f, 1},
+      {100.0f, 44100.0f, 4400},
+      {1000.0f, 44100.0f, 44000},
+      {99.7f, 44100.0f, 4356},
+      {100.0f, 48000.0f, 4800},
+      {100.0f, 88200.0f, 8800},
+      {100.0f, 96000.0f, 9600},
+      {100.0f, 999.0f, 0},
+      {100.0f, 0.0f, 0},
+      {100.0f, -48000.0f, 0},
+      {100.0f, nan, 0},
+      {1.0f, 1000.0f, 1},
       // An absurd rate is capped instead of allocating gigabytes on the audio thread.
-      {100.0f, 1e9f, 1'000'000},    {1000.0f, inf, 1'000'000},
+      {100.0f, 1e9f, 1'000'000},
+      {1000.0f, inf, 1'000'000},
   };
   for (const auto& c : cases) {
     set_length(c.length_ms);

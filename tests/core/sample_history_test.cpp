@@ -1,13 +1,13 @@
 // Tests of SampleHistory against a std::deque model: front pushes, writes, resizes, clears and
 // reverses, with the ring buffer wrapped at every offset, growth and the two-run view.
-#include "core/shared_cells.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
 #include <random>
 #include <vector>
+
+#include "core/shared_cells.h"
 
 namespace tw::core {
 namespace {

@@ -28,10 +28,10 @@ TEST(ScopeParams, ParameterListAsHostsSeeIt) {
   } expected[] = {
       {"free_gain", 1713639794u, "Input Gain", ParameterKind::Float, " dB", 0, 0.5f, "0.00 dB",
        "0.00"},
-      {"scrollspeed", 2083803546u, "Length", ParameterKind::Float, " ms", 0, 0.46634033f,
-       "100 ms", "100"},
-      {"scaling", 1910897543u, "Scale", ParameterKind::Integer, " Skip", 99, 0.23232323f,
-       "24 Skip", "24"},
+      {"scrollspeed", 2083803546u, "Length", ParameterKind::Float, " ms", 0, 0.46634033f, "100 ms",
+       "100"},
+      {"scaling", 1910897543u, "Scale", ParameterKind::Integer, " Skip", 99, 0.23232323f, "24 Skip",
+       "24"},
       {"Sync Timing", 1349631343u, "Timing", ParameterKind::Enum, "", 1, 0.0f, "Beat", "Beat"},
   };
   ASSERT_EQ(list.size(), std::size(expected));
@@ -97,20 +97,13 @@ TEST(ScopeParams, TypedTexts) {
     bool accepted;
     const char* shown;  // the value's text with the unit after setting it
   } cases[] = {
-      {&p->free_gain, "+24 dB", true, "12.00 dB"},
-      {&p->free_gain, "-inf", true, "-12.00 dB"},
-      {&p->free_gain, "-40", true, "-12.00 dB"},
-      {&p->free_gain, "-6 dB", true, "-6.00 dB"},
-      {&p->free_gain, "loud", false, nullptr},
-      {&p->scrollspeed, "7.6", true, "8 ms"},
-      {&p->scrollspeed, "250 ms", true, "250 ms"},
-      {&p->scrollspeed, "100ms", false, nullptr},
-      {&p->scaling, "24 Skip", true, "24 Skip"},
-      {&p->scaling, "7", true, "7 Skip"},
-      {&p->scaling, "24 skip", false, nullptr},
-      {&p->scaling, "24.0", false, nullptr},
-      {&p->sync_timing, " Bar ", true, "Bar"},
-      {&p->sync_timing, "bar", false, nullptr},
+      {&p->free_gain, "+24 dB", true, "12.00 dB"}, {&p->free_gain, "-inf", true, "-12.00 dB"},
+      {&p->free_gain, "-40", true, "-12.00 dB"},   {&p->free_gain, "-6 dB", true, "-6.00 dB"},
+      {&p->free_gain, "loud", false, nullptr},     {&p->scrollspeed, "7.6", true, "8 ms"},
+      {&p->scrollspeed, "250 ms", true, "250 ms"}, {&p->scrollspeed, "100ms", false, nullptr},
+      {&p->scaling, "24 Skip", true, "24 Skip"},   {&p->scaling, "7", true, "7 Skip"},
+      {&p->scaling, "24 skip", false, nullptr},    {&p->scaling, "24.0", false, nullptr},
+      {&p->sync_timing, " Bar ", true, "Bar"},     {&p->sync_timing, "bar", false, nullptr},
   };
   for (const auto& c : cases) {
     const auto n = c.param->text_to_normalized(c.text);

@@ -52,13 +52,20 @@ struct SyncCase {
 
 TEST_F(SyncTest, SyncTestResetsOnRoundedMultiplesOfThePeriod) {
   const SyncCase cases[] = {
-      {7.99996, SyncTiming::Beat, Outcome::Reset},   {8.0, SyncTiming::Beat, Outcome::Reset},
-      {8.00004, SyncTiming::Beat, Outcome::Reset},   {8.0002, SyncTiming::Beat, Outcome::NoReset},
-      {3.99994, SyncTiming::Beat, Outcome::NoReset}, {2.5, SyncTiming::Beat, Outcome::NoReset},
-      {6.0, SyncTiming::Beat, Outcome::Reset},       {6.0, SyncTiming::Bar, Outcome::NoReset},
-      {0.0, SyncTiming::Bar, Outcome::Reset},        {4.0, SyncTiming::Bar, Outcome::Reset},
-      {8.0, SyncTiming::Bar, Outcome::Reset},        {-1.0, SyncTiming::Beat, Outcome::Reset},
-      {-4.0, SyncTiming::Bar, Outcome::Reset},       {-2.0, SyncTiming::Bar, Outcome::NoReset},
+      {7.99996, SyncTiming::Beat, Outcome::Reset},
+      {8.0, SyncTiming::Beat, Outcome::Reset},
+      {8.00004, SyncTiming::Beat, Outcome::Reset},
+      {8.0002, SyncTiming::Beat, Outcome::NoReset},
+      {3.99994, SyncTiming::Beat, Outcome::NoReset},
+      {2.5, SyncTiming::Beat, Outcome::NoReset},
+      {6.0, SyncTiming::Beat, Outcome::Reset},
+      {6.0, SyncTiming::Bar, Outcome::NoReset},
+      {0.0, SyncTiming::Bar, Outcome::Reset},
+      {4.0, SyncTiming::Bar, Outcome::Reset},
+      {8.0, SyncTiming::Bar, Outcome::Reset},
+      {-1.0, SyncTiming::Beat, Outcome::Reset},
+      {-4.0, SyncTiming::Bar, Outcome::Reset},
+      {-2.0, SyncTiming::Bar, Outcome::NoReset},
       {std::numeric_limits<double>::quiet_NaN(), SyncTiming::Beat, Outcome::NoReset},
       {std::numeric_limits<double>::infinity(), SyncTiming::Beat, Outcome::NoReset},
   };
@@ -81,10 +88,10 @@ TEST_F(SyncTest, PositionFromSecondsOrSamples) {
     float rate;
     Outcome outcome;
   } cases[] = {
-      {2.0, std::nullopt, 120.0, 44100.0f, Outcome::Reset},        // beat 4.0
-      {2.25, std::nullopt, 120.0, 44100.0f, Outcome::NoReset},     // beat 4.5
-      {std::nullopt, 88200, 120.0, 44100.0f, Outcome::Reset},      // 2 s: beat 4.0
-      {std::nullopt, 88200, 120.0, 48000.0f, Outcome::NoReset},    // the transport's own rate
+      {2.0, std::nullopt, 120.0, 44100.0f, Outcome::Reset},      // beat 4.0
+      {2.25, std::nullopt, 120.0, 44100.0f, Outcome::NoReset},   // beat 4.5
+      {std::nullopt, 88200, 120.0, 44100.0f, Outcome::Reset},    // 2 s: beat 4.0
+      {std::nullopt, 88200, 120.0, 48000.0f, Outcome::NoReset},  // the transport's own rate
       {std::nullopt, 96000, 120.0, 48000.0f, Outcome::Reset},
   };
   plugin.params->sync_timing.set_plain(static_cast<int32_t>(SyncTiming::Bar));
@@ -131,14 +138,14 @@ struct AltCase {
 
 TEST_F(SyncTest, AltSyncWindowBeforeTheBoundary) {
   const AltCase cases[] = {
-      {4.95, SyncTiming::Beat, 0, Outcome::Reset, 1},     // phase 0.025
-      {4.97, SyncTiming::Beat, 0, Outcome::Reset, 1},     // phase 0.045
-      {4.98, SyncTiming::Beat, 0, Outcome::NoReset, 0},   // phase 0.0551
-      {5.0, SyncTiming::Beat, 3, Outcome::NoReset, 0},    // phase 0.075: outside, counter reset
-      {4.95, SyncTiming::Beat, 3, Outcome::NoReset, 4},   // later test in the same window
+      {4.95, SyncTiming::Beat, 0, Outcome::Reset, 1},    // phase 0.025
+      {4.97, SyncTiming::Beat, 0, Outcome::Reset, 1},    // phase 0.045
+      {4.98, SyncTiming::Beat, 0, Outcome::NoReset, 0},  // phase 0.0551
+      {5.0, SyncTiming::Beat, 3, Outcome::NoReset, 0},   // phase 0.075: outside, counter reset
+      {4.95, SyncTiming::Beat, 3, Outcome::NoReset, 4},  // later test in the same window
       {7.95, SyncTiming::Bar, 0, Outcome::Reset, 1},
       {5.95, SyncTiming::Bar, 0, Outcome::NoReset, 0},
-      {-3.3, SyncTiming::Beat, 0, Outcome::Reset, 1},     // negative phases lie inside
+      {-3.3, SyncTiming::Beat, 0, Outcome::Reset, 1},  // negative phases lie inside
       {-3.3, SyncTiming::Bar, 5, Outcome::NoReset, 6},
   };
   set_flag(*plugin.alt_sync, true);
@@ -260,8 +267,7 @@ TEST(TransportInfo, DerivedPositions) {
       {make(9.5, 100.0, 5, 120.0, TimeSignature{4, 4}, std::nullopt, 48000.0f), 9.5, 8.0},
       {make(std::nullopt, 2.0, std::nullopt, 120.0, std::nullopt, std::nullopt, 48000.0f), 4.0,
        std::nullopt},
-      {make(std::nullopt, std::nullopt, 144000, 90.0, TimeSignature{6, 8}, std::nullopt,
-            48000.0f),
+      {make(std::nullopt, std::nullopt, 144000, 90.0, TimeSignature{6, 8}, std::nullopt, 48000.0f),
        4.5, 3.0},
       {make(7.0, std::nullopt, std::nullopt, std::nullopt, TimeSignature{3, 4}, std::nullopt,
             44100.0f),

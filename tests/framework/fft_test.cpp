@@ -19,8 +19,8 @@ std::vector<std::complex<double>> naive_dft(const std::vector<std::complex<float
   for (std::size_t k = 0; k < n; ++k) {
     std::complex<double> sum = 0.0;
     for (std::size_t j = 0; j < n; ++j) {
-      const double angle = -2.0 * std::numbers::pi * static_cast<double>((k * j) % n) /
-                           static_cast<double>(n);
+      const double angle =
+          -2.0 * std::numbers::pi * static_cast<double>((k * j) % n) / static_cast<double>(n);
       sum += std::complex<double>(x[j]) * std::polar(1.0, angle);
     }
     out[k] = sum;

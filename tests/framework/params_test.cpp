@@ -67,11 +67,11 @@ TEST(FloatRange, SkewedTable) {
     float plain;
     float normalized;
   } cases[] = {
-      {1.0f, 0.0f},        {1000.0f, 1.0f},    {100.0f, 0.46634033f},
-      {-5.0f, 0.0f},       {5000.0f, 1.0f},    {std::nanf(""), 0.0f},
+      {1.0f, 0.0f},  {1000.0f, 1.0f}, {100.0f, 0.46634033f},
+      {-5.0f, 0.0f}, {5000.0f, 1.0f}, {std::nanf(""), 0.0f},
   };
-  for (const auto& c : cases) EXPECT_NEAR(length.to_normalized(c.plain), c.normalized, 1e-6f)
-      << c.plain;
+  for (const auto& c : cases)
+    EXPECT_NEAR(length.to_normalized(c.plain), c.normalized, 1e-6f) << c.plain;
   EXPECT_FLOAT_EQ(length.from_normalized(0.0f), 1.0f);
   EXPECT_FLOAT_EQ(length.from_normalized(1.0f), 1000.0f);
   EXPECT_FLOAT_EQ(length.from_normalized(-3.0f), 1.0f);
@@ -97,7 +97,7 @@ TEST(IntRange, Table) {
   struct Case {
     float n;
     int32_t plain;
-  } cases[] = {{0.0f, 1},  {1.0f, 100}, {23.0f / 99.0f, 24}, {0.5f, 51},   // 49.5 rounds up
+  } cases[] = {{0.0f, 1},  {1.0f, 100}, {23.0f / 99.0f, 24}, {0.5f, 51},  // 49.5 rounds up
                {-1.0f, 1}, {2.0f, 100}, {std::nanf(""), 1},  {0.004f, 1}, {0.006f, 2}};
   for (const auto& c : cases) EXPECT_EQ(scale.from_normalized(c.n), c.plain) << c.n;
   EXPECT_EQ(scale.step_count(), 99);
@@ -107,9 +107,9 @@ TEST(DecimalsForStep, Table) {
   struct Case {
     float step;
     int decimals;
-  } cases[] = {{1.0f, 0},    {5.0f, 0},      {0.1f, 1},      {0.5f, 1},     {0.01f, 2},
-               {0.001f, 3},  {0.0001f, 4},   {0.00001f, 5},  {0.000001f, 0}, {0.0999999f, 1},
-               {0.0f, 0}};
+  } cases[] = {{1.0f, 0},      {5.0f, 0},       {0.1f, 1},    {0.5f, 1},
+               {0.01f, 2},     {0.001f, 3},     {0.0001f, 4}, {0.00001f, 5},
+               {0.000001f, 0}, {0.0999999f, 1}, {0.0f, 0}};
   for (const auto& c : cases) EXPECT_EQ(decimals_for_step(c.step), c.decimals) << c.step;
 }
 
@@ -117,9 +117,8 @@ TEST(GainText, ToText) {
   struct Case {
     float gain;
     const char* text;
-  } cases[] = {{1.0f, "0.00"},         {0.5f, "-6.02"},   {3.9810719f, "12.00"},
-               {0.25118864f, "-12.00"}, {0.0f, "-inf"},    {0.000009f, "-inf"},
-               {0.99999994f, "0.00"},  {std::nanf(""), "-inf"}};
+  } cases[] = {{1.0f, "0.00"}, {0.5f, "-6.02"},     {3.9810719f, "12.00"}, {0.25118864f, "-12.00"},
+               {0.0f, "-inf"}, {0.000009f, "-inf"}, {0.99999994f, "0.00"}, {std::nanf(""), "-inf"}};
   for (const auto& c : cases) EXPECT_EQ(gain_to_db_text(c.gain, 2), c.text) << c.gain;
 }
 
@@ -128,10 +127,10 @@ TEST(GainText, FromText) {
     const char* text;
     std::optional<float> gain;
   } cases[] = {
-      {"0", 1.0f},        {"0 dB", 1.0f},    {"  -6.0206 dB ", 0.5f},  {"+12", 3.9810717f},
-      {"-inf", 0.0f},     {"-INF dB", 0.0f}, {"-In", 0.0f},            {"-200", 0.0f},
-      {"-100", 0.0f},     {"6dbdBsf", 1.9952623f},                     {"abc", std::nullopt},
-      {"", std::nullopt}, {"dB", std::nullopt}, {"nan", std::nullopt}, {"--3", std::nullopt},
+      {"0", 1.0f},          {"0 dB", 1.0f},          {"  -6.0206 dB ", 0.5f}, {"+12", 3.9810717f},
+      {"-inf", 0.0f},       {"-INF dB", 0.0f},       {"-In", 0.0f},           {"-200", 0.0f},
+      {"-100", 0.0f},       {"6dbdBsf", 1.9952623f}, {"abc", std::nullopt},   {"", std::nullopt},
+      {"dB", std::nullopt}, {"nan", std::nullopt},   {"--3", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto g = db_text_to_gain(c.text);
@@ -163,10 +162,18 @@ TEST(RealParameterText, GainTextToNormalized) {
 TEST(RealParameterText, LengthTextToNormalized) {
   const RealParameter length = make_length();
   const TextCase cases[] = {
-      {"100 ms", 0.46634033f}, {"100", 0.46634033f},   {" 100 ms ms ", 0.46634033f},
-      {"100ms", std::nullopt}, {"100 MS", std::nullopt}, {"5000", 1.0f},
-      {"-3", 0.0f},            {"1e9", 1.0f},          {"1e99", 1.0f},
-      {"nan", std::nullopt},   {"", std::nullopt},     {" ms", std::nullopt},
+      {"100 ms", 0.46634033f},
+      {"100", 0.46634033f},
+      {" 100 ms ms ", 0.46634033f},
+      {"100ms", std::nullopt},
+      {"100 MS", std::nullopt},
+      {"5000", 1.0f},
+      {"-3", 0.0f},
+      {"1e9", 1.0f},
+      {"1e99", 1.0f},
+      {"nan", std::nullopt},
+      {"", std::nullopt},
+      {" ms", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto n = length.text_to_normalized(c.text);
@@ -216,9 +223,15 @@ TEST(IntegerParameterText, ScaleRules) {
   EXPECT_EQ(scale.normalized_to_text(23.0f / 99.0f, true), "24 Skip");
   EXPECT_EQ(scale.current_text(), "24 Skip");
   const TextCase cases[] = {
-      {"24 Skip", 23.0f / 99.0f}, {"24", 23.0f / 99.0f}, {" +24 ", 23.0f / 99.0f},
-      {"24.0", std::nullopt},     {"24 skip", std::nullopt}, {"1000", 1.0f},
-      {"-5", 0.0f},               {"99999999999", std::nullopt}, {"", std::nullopt},
+      {"24 Skip", 23.0f / 99.0f},
+      {"24", 23.0f / 99.0f},
+      {" +24 ", 23.0f / 99.0f},
+      {"24.0", std::nullopt},
+      {"24 skip", std::nullopt},
+      {"1000", 1.0f},
+      {"-5", 0.0f},
+      {"99999999999", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto n = scale.text_to_normalized(c.text);
@@ -236,8 +249,8 @@ TEST(ChoiceParameterText, TimingRules) {
   EXPECT_EQ(timing.normalized_to_text(0.0f, true), "Beat");
   EXPECT_EQ(timing.normalized_to_text(1.0f, false), "Bar");
   EXPECT_EQ(timing.current_text(), "Beat");
-  const TextCase cases[] = {{"Bar ", 1.0f},       {"  Beat", 0.0f},        {"bar", std::nullopt},
-                            {"BAR", std::nullopt}, {"1", std::nullopt},     {"", std::nullopt}};
+  const TextCase cases[] = {{"Bar ", 1.0f},        {"  Beat", 0.0f},    {"bar", std::nullopt},
+                            {"BAR", std::nullopt}, {"1", std::nullopt}, {"", std::nullopt}};
   for (const auto& c : cases) {
     const auto n = timing.text_to_normalized(c.text);
     ASSERT_EQ(n.has_value(), c.normalized.has_value()) << c.text;
@@ -351,7 +364,7 @@ TEST_P(LogRamp, FirstValueCarriesOneStepLastIsExact) {
     ASSERT_GT(v, 0.0f);
   }
   EXPECT_NEAR(v, g, std::fabs(g) * 1e-3f);  // the geometric path lands near the target
-  EXPECT_EQ(s.next_value(), g);              // call number `steps`: exactly the target
+  EXPECT_EQ(s.next_value(), g);             // call number `steps`: exactly the target
   EXPECT_EQ(s.next_value(), g);
   EXPECT_EQ(s.steps_left(), 0);
 }
