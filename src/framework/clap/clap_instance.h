@@ -44,6 +44,7 @@ class ClapInstance {
   const clap_plugin* plugin() const { return &plugin_; }
   InstanceCore& core() { return core_; }
   ClapGui* gui() { return gui_.get(); }
+  ParameterWriter& writer() { return writer_; }
 
   // A parameter's CLAP value range: step count for stepped parameters, 1 for continuous ones.
   static double clap_max(const Parameter& p);

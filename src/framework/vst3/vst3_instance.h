@@ -49,6 +49,7 @@ class Vst3Instance final : public Steinberg::Vst::IComponent,
 
   InstanceCore& core() { return core_; }
   Steinberg::Vst::IComponentHandler* component_handler() { return handler_; }
+  ParameterWriter& writer() { return writer_; }
 
   // FUnknown
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
