@@ -48,6 +48,12 @@ ImRect to_imrect(const Rect& r) {
   return {r.min, r.max};
 }
 
+// As in ImGui, a "##" suffix takes part in the id but is not shown.
+std::string_view shown(std::string_view text) {
+  const char* end = ImGui::FindRenderedTextEnd(text.data(), text.data() + text.size());
+  return text.substr(0, static_cast<std::size_t>(end - text.data()));
+}
+
 void paint_frame(ImDrawList& painter, const Rect& r, const WidgetLook& look) {
   painter.AddRectFilled(r.min, r.max, to_imgui(look.fill), look.corner_radius);
   if (look.outline.width > 0.0f && look.outline.colour.a != 0)
@@ -139,8 +145,9 @@ const WidgetLook& widget_look(const Response& response) {
   return look_of(current_style(), look_state(response));
 }
 
-Response label(std::string_view text) {
-  const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+Response label(std::string_view id_text) {
+  const std::string_view text = shown(id_text);
+  const ImGuiID id = ImGui::GetID(id_text.data(), id_text.data() + id_text.size());
   Response r = allocate_exact_size(text_size(text), id, sense_hover);
   trace_widget("label", text, r.rect, id);
   if (r.visible)
@@ -149,12 +156,13 @@ Response label(std::string_view text) {
   return r;
 }
 
-Response button(std::string_view text) {
+Response button(std::string_view id_text) {
+  const std::string_view text = shown(id_text);
   const Spacing& sp = current_style().spacing;
   const ImVec2 t = text_size(text);
   const ImVec2 size{t.x + 2.0f * sp.button_padding.x,
                     std::max(t.y + 2.0f * sp.button_padding.y, sp.interact_size.y)};
-  const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+  const ImGuiID id = ImGui::GetID(id_text.data(), id_text.data() + id_text.size());
   Response r = allocate_exact_size(size, id, sense_click);
   trace_widget("button", text, r.rect, id);
   if (r.visible) {
@@ -167,13 +175,14 @@ Response button(std::string_view text) {
   return r;
 }
 
-Response checkbox(bool& value, std::string_view text) {
+Response checkbox(bool& value, std::string_view id_text) {
+  const std::string_view text = shown(id_text);
   const Spacing& sp = current_style().spacing;
   const ImVec2 t = text_size(text);
   ImVec2 size{sp.icon_width + sp.icon_spacing + t.x, t.y};
   size.x = std::max(size.x, sp.interact_size.x);
   size.y = std::max({size.y, sp.interact_size.y, sp.icon_width});
-  const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+  const ImGuiID id = ImGui::GetID(id_text.data(), id_text.data() + id_text.size());
   Response r = allocate_exact_size(size, id, sense_click);
   trace_widget("checkbox", text, r.rect, id);
   if (r.clicked) {

@@ -75,6 +75,7 @@ Response interact(const Rect& rect, ImGuiID id, Sense sense);
 LookState look_state(const Response& response);
 const WidgetLook& widget_look(const Response& response);
 
+// The texts double as ids; as in ImGui, a "##" suffix is part of the id but not shown.
 // A text with no styling of its own (the non-interactive foreground colour); senses hovering.
 Response label(std::string_view text);
 Response button(std::string_view text);
