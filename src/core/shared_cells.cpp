@@ -4,6 +4,7 @@
 #include "core/shared_cells.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tw::core {
 
@@ -54,11 +55,28 @@ void SampleHistory::grow(std::size_t min_capacity) {
 
 void SampleHistory::make_contiguous() {
   if (start_ + length_ <= buffer_.size()) return;
-  // The samples wrap past the end: rotate the whole buffer so the front lands at 0. In place,
-  // no second buffer.
-  std::rotate(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
-              buffer_.end());
-  start_ = 0;
+  // The samples wrap: the front part lies at [start_, capacity), the back part at [0, tail),
+  // with the free room between them. When one part fits into the free room, two moves of
+  // length_ samples in total join them; otherwise (nearly full) rotate the whole buffer.
+  // All in place, no second buffer, and O(length) unless the buffer is nearly full anyway.
+  float* data = buffer_.data();
+  const std::size_t cap = buffer_.size();
+  const std::size_t head = cap - start_;
+  const std::size_t tail = length_ - head;
+  const std::size_t room = cap - length_;
+  if (head <= room) {
+    std::memmove(data + head, data, tail * sizeof(float));
+    std::memcpy(data, data + start_, head * sizeof(float));
+    start_ = 0;
+  } else if (tail <= room) {
+    std::memmove(data + start_ - tail, data + start_, head * sizeof(float));
+    std::memcpy(data + cap - tail, data, tail * sizeof(float));
+    start_ -= tail;
+  } else {
+    std::rotate(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+                buffer_.end());
+    start_ = 0;
+  }
 }
 
 }  // namespace tw::core

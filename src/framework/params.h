@@ -22,7 +22,8 @@ float decibel_skew_factor(float min_db, float max_db);
 // Number of decimals a value with the given step size is written with.
 int decimals_for_step(float step);
 
-// "-inf" below 0.00001, otherwise the level in dB with `decimals` decimals (never "-0.00").
+// "-inf" below 0.00001, otherwise the level in dB with `decimals` decimals; levels within
+// 0.000001 dB of 0 read as 0 (so unity gain never shows as "-0.00").
 std::string gain_to_db_text(float gain, int decimals);
 // Accepts "x dB", "x", "-inf"; returns the linear gain, or nothing for a text that is no number.
 std::optional<float> db_text_to_gain(std::string_view text);

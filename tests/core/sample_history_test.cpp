@@ -41,31 +41,33 @@ TEST(SampleHistory, StartsEmptyWithItsCapacity) {
 }
 
 TEST(SampleHistory, ReverseAtEveryWrapOffset) {
-  // Capacity 8, length 5, the front at every physical position: the reversed order must be the
-  // model's whatever the wrap, and reversing twice restores it.
-  for (std::size_t offset = 0; offset < 8; ++offset) {
-    SampleHistory h(8);
-    std::deque<float> model;
-    h.resize(8);  // move the start around by pushing and trimming
-    for (std::size_t i = 0; i < offset; ++i) {
-      h.resize(7);
-      h.push_front(0.0f);
+  // Capacity 8, lengths with more and less free room than either wrapped part, the front at
+  // every physical position: the reversed order must be the model's whatever the wrap, and
+  // reversing twice restores it.
+  for (const int length : {2, 5, 7, 8})
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+      SampleHistory h(8);
+      std::deque<float> model;
+      h.resize(8);  // move the start around by pushing and trimming
+      for (std::size_t i = 0; i < offset; ++i) {
+        h.resize(7);
+        h.push_front(0.0f);
+      }
+      h.resize(0);
+      for (int v = 1; v <= length; ++v) {
+        h.push_front(static_cast<float>(v));
+        model.push_front(static_cast<float>(v));
+      }
+      ASSERT_EQ(h.capacity(), 8u) << offset;
+      expect_same(h, model, "before");
+      h.reverse();
+      std::reverse(model.begin(), model.end());
+      expect_same(h, model, "reversed");
+      h.reverse();
+      std::reverse(model.begin(), model.end());
+      expect_same(h, model, "restored");
+      EXPECT_EQ(h.capacity(), 8u);
     }
-    h.resize(0);
-    for (int v = 1; v <= 5; ++v) {
-      h.push_front(static_cast<float>(v));
-      model.push_front(static_cast<float>(v));
-    }
-    ASSERT_EQ(h.capacity(), 8u) << offset;
-    expect_same(h, model, "before");
-    h.reverse();
-    std::reverse(model.begin(), model.end());
-    expect_same(h, model, "reversed");
-    h.reverse();
-    std::reverse(model.begin(), model.end());
-    expect_same(h, model, "restored");
-    EXPECT_EQ(h.capacity(), 8u);
-  }
 }
 
 TEST(SampleHistory, RandomOperationsMatchADeque) {
