@@ -20,8 +20,12 @@ ComplexBuffer to_complex_input(const core::SampleHistory& history) {
 std::vector<float> spectrum_bins(std::span<const std::complex<float>> transformed) {
   std::vector<float> bins;
   bins.reserve(transformed.size());
-  // hypot: no overflow or underflow in the squares
-  for (const auto& x : transformed) bins.push_back(std::hypot(x.real(), x.imag()));
+  // The hypotenuse of two floats, formed in double: no overflow or underflow in the squares,
+  // and the square root rounded once to float, as a single-precision hypot does.
+  for (const auto& x : transformed) {
+    const double re = x.real(), im = x.imag();
+    bins.push_back(static_cast<float>(std::sqrt(re * re + im * im)));
+  }
   return bins;
 }
 
@@ -36,15 +40,43 @@ std::vector<float> bin_freqs(const std::atomic<float>& sample_rate, std::size_t 
   return freqs;
 }
 
-toolkit::Pos2 spectrum_point(float freq, float magnitude) {
+namespace {
+
+float tilt_of(float freq) {
   // A frequency that is not a number takes the second form.
   const float ratio = freq < tilt_reference ? freq / tilt_reference : tilt_reference / freq;
-  const float tilt = std::pow(ratio, spectrum_tilt / 20.0f);
-  const float x = std::log10(freq) * spectrum_x_scale + spectrum_x_offset;
+  return std::pow(ratio, spectrum_tilt / 20.0f);
+}
+
+float x_of(float freq) { return std::log10(freq) * spectrum_x_scale + spectrum_x_offset; }
+
+float y_of(float tilt, float magnitude) {
   float v = tilt * magnitude;
   if (!(v > magnitude_floor)) v = magnitude_floor;  // NaN too
-  const float y = std::log10(v) * -20.0f * spectrum_y_scale + spectrum_y_offset;
-  return {x, y};
+  return std::log10(v) * -20.0f * spectrum_y_scale + spectrum_y_offset;
+}
+
+// The x and tilt of every bin frequency; the six histories share one axis while their lengths
+// and the sample rate agree, which saves two thirds of the logarithms.
+struct BinAxis {
+  std::vector<float> freqs, x, tilt;
+
+  void update(std::vector<float>&& f) {
+    if (f == freqs && x.size() == freqs.size()) return;
+    freqs = std::move(f);
+    x.resize(freqs.size());
+    tilt.resize(freqs.size());
+    for (std::size_t i = 0; i < freqs.size(); ++i) {
+      x[i] = x_of(freqs[i]);
+      tilt[i] = tilt_of(freqs[i]);
+    }
+  }
+};
+
+}  // namespace
+
+toolkit::Pos2 spectrum_point(float freq, float magnitude) {
+  return {x_of(freq), y_of(tilt_of(freq), magnitude)};
 }
 
 std::vector<toolkit::Pos2> spectrum_points(std::span<const float> freqs,
@@ -78,6 +110,7 @@ void spectrum_grid(toolkit::Painter& painter, std::vector<toolkit::Shape>& shape
 
 void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter) {
   std::array<std::vector<toolkit::Pos2>, core::trace_count> points;
+  BinAxis axis;
   for (std::size_t k = 0; k < core::trace_count; ++k) {
     ComplexBuffer buffer = to_complex_input(*ctx.histories[k]);
     std::shared_ptr<framework::FftPlan> plan;
@@ -87,8 +120,11 @@ void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter) {
     }
     if (!buffer.empty()) framework::transform_in_place(*plan, buffer);
     const std::vector<float> bins = spectrum_bins(buffer);
-    const std::vector<float> freqs = bin_freqs(*ctx.sample_rate, buffer.size());
-    points[k] = spectrum_points(freqs, bins);
+    axis.update(bin_freqs(*ctx.sample_rate, buffer.size()));
+    // spectrum_points, with the shared axis.
+    const std::size_t n = std::min(axis.freqs.size(), bins.size());
+    points[k].reserve(n);
+    for (std::size_t i = 0; i < n; ++i) points[k].push_back({axis.x[i], y_of(axis.tilt[i], bins[i])});
   }
 
   std::vector<toolkit::Shape> shapes;

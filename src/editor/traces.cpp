@@ -19,6 +19,14 @@ PlotLine make_line(PointList&& points, Colour colour, float width) {
   return line;
 }
 
+// Walks the history front to back: the ring's front run, then the part that wraps.
+template <class F>
+void walk(const core::SampleHistory& history, F&& f) {
+  const auto runs = history.runs();
+  for (std::size_t i = 0; i < runs.first_size; ++i) f(runs.first[i]);
+  for (std::size_t i = 0; i < runs.second_size; ++i) f(runs.second[i]);
+}
+
 }  // namespace
 
 void dim_unfocused_colours(core::Locked<core::trace_index>& focus_index, TracePalette& palette) {
@@ -29,18 +37,11 @@ void dim_unfocused_colours(core::Locked<core::trace_index>& focus_index, TracePa
   }
 }
 
-SumHistory sum_history(const core::SampleHistory& history_in) {
-  SumHistory sum;
-  sum.reserve(history_in.size());
-  history_in.for_each([&](float s) { sum.push_back(s); });
-  return sum;
-}
-
 PointList collect_trace_points_in(const core::SampleHistory& history, core::SharedFlag& show) {
   PointList points;
   points.reserve(history.size());
   uint64_t position = 0;
-  history.for_each([&](float s) {
+  walk(history, [&](float s) {
     const double y = read(show) ? static_cast<double>(s) : 0.0;
     points.push_back({static_cast<double>(position), y});
     ++position;
@@ -53,7 +54,7 @@ PointList collect_trace_points_aux(const core::SampleHistory& history, core::Sha
   PointList points;
   points.reserve(history.size());
   uint64_t position = 0;
-  history.for_each([&](float s) {
+  walk(history, [&](float s) {
     double y = 0.0;
     if (read(show)) {
       // All six histories have one length while the frame holds them; a longer one would add
@@ -65,6 +66,13 @@ PointList collect_trace_points_aux(const core::SampleHistory& history, core::Sha
     ++position;
   });
   return points;
+}
+
+SumHistory sum_history(const core::SampleHistory& history_in) {
+  SumHistory sum;
+  sum.reserve(history_in.size());
+  walk(history_in, [&](float s) { sum.push_back(s); });
+  return sum;
 }
 
 PointList collect_sum_points(const SumHistory& sum) {

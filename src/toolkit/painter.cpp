@@ -1,6 +1,7 @@
 // Painter texts and shapes on top of an ImGui draw list.
 #include "toolkit/painter.h"
 
+#include <array>
 #include <cmath>
 
 #include "toolkit/blend.h"
@@ -47,14 +48,19 @@ void DrawListPainter::add_shapes(const std::vector<Shape>& shapes) {
   PremultipliedScope premultiplied(list_);
   StrokeWriter strokes(list_, list_.GetClipRectMin(), list_.GetClipRectMax());
   const auto screen = [this](Pos2 p) { return ImVec2{origin_.x + p.x, origin_.y + p.y}; };
+  const AffineMap map{1.0, origin_.x, 1.0, origin_.y};
   for (const auto& shape : shapes) {
     if (const auto* s = std::get_if<LineSegment>(&shape)) {
       strokes.segment(screen(s->a), screen(s->b), s->stroke.width, s->stroke.colour);
     } else {
-      const auto& line = std::get<OpenPolyline>(shape);
+      const auto& pts = std::get<OpenPolyline>(shape).points;
+      const auto& stroke = std::get<OpenPolyline>(shape).stroke;
       strokes.polyline(
-          line.points.size(), [&](std::size_t i) { return screen(line.points[i]); },
-          line.stroke.width, line.stroke.colour);
+          pts.size(),
+          [&](std::size_t i) {
+            return std::array<double, 2>{pts[i].x, pts[i].y};
+          },
+          map, stroke.width, stroke.colour);
     }
   }
 }

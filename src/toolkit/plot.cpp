@@ -89,19 +89,20 @@ struct ViewStore {
 struct Transform {
   PlotBounds b;
   ImVec2 min, max;
-  double sx() const { return (max.x - min.x) / (b.max_x - b.min_x); }
-  double sy() const { return (max.y - min.y) / (b.max_y - b.min_y); }
-  static float narrow(double v) {
-    // Finite values stay finite in float; non-finite ones stay non-finite and break lines.
-    if (std::isfinite(v)) return static_cast<float>(std::clamp(v, -1e30, 1e30));
-    return static_cast<float>(v);
+  AffineMap map;  // screen = a · plot + b
+
+  Transform(PlotBounds bounds, ImVec2 lo, ImVec2 hi) : min(lo), max(hi) { set(bounds); }
+  void set(const PlotBounds& bounds) {
+    b = bounds;
+    map.ax = (max.x - min.x) / (b.max_x - b.min_x);
+    map.bx = min.x - b.min_x * map.ax;
+    map.ay = -(max.y - min.y) / (b.max_y - b.min_y);
+    map.by = max.y - b.min_y * map.ay;
   }
-  ImVec2 to_screen(double x, double y) const {
-    return {narrow(min.x + (x - b.min_x) * sx()), narrow(max.y - (y - b.min_y) * sy())};
-  }
-  PlotPoint to_plot(ImVec2 p) const {
-    return {b.min_x + (p.x - min.x) / sx(), b.min_y + (max.y - p.y) / sy()};
-  }
+  double sx() const { return map.ax; }
+  double sy() const { return -map.ay; }
+  ImVec2 to_screen(double x, double y) const { return map(x, y); }
+  PlotPoint to_plot(ImVec2 p) const { return {(p.x - map.bx) / map.ax, (p.y - map.by) / map.ay}; }
 };
 
 constexpr float kMinSpacing = 8.0f;    // points between grid lines of the finest drawn step
@@ -221,7 +222,7 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
   if (!valid(bounds)) bounds = kFallback;
 
   // Interaction, on the bounds of this frame.
-  Transform t{bounds, min, max};
+  Transform t(bounds, min, max);
   if (hovered && (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f)) {
     if (io.KeyCtrl) {
       if (zoom_) {
@@ -268,7 +269,7 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
   if (!valid(bounds)) bounds = kFallback;
   view.set_manual(manual);
   view.set_bounds(bounds);
-  t.b = bounds;
+  t.set(bounds);
 
   // Drawing, clipped to the plot.
   ImGui::PushClipRect(min, max, true);
@@ -284,7 +285,7 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
         const auto& pts = line->points;
         const float width = line->highlighted ? line->width * 2.0f : line->width;
         strokes.polyline(
-            pts.size(), [&](std::size_t i) { return t.to_screen(pts[i][0], pts[i][1]); }, width,
+            pts.size(), [&](std::size_t i) -> const PlotPoint& { return pts[i]; }, t.map, width,
             line->colour);
       } else {
         const auto& level = std::get<LevelLine>(item);

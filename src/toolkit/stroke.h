@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,18 @@
 #include "toolkit/colour.h"
 
 namespace tw::toolkit {
+
+// Screen = a · value + b on each axis; ax must be positive (left to right stays so).
+struct AffineMap {
+  double ax = 1.0, bx = 0.0, ay = 1.0, by = 0.0;
+
+  static float narrow(double v) {
+    // Finite values stay finite in float; non-finite ones stay non-finite and break lines.
+    if (std::isfinite(v)) return static_cast<float>(v < -1e30 ? -1e30 : (v > 1e30 ? 1e30 : v));
+    return static_cast<float>(v);
+  }
+  ImVec2 operator()(double x, double y) const { return {narrow(ax * x + bx), narrow(ay * y + by)}; }
+};
 
 class StrokeWriter {
  public:
@@ -23,9 +36,11 @@ class StrokeWriter {
   // One segment of `width` points; `colour` is premultiplied. Non-finite ends draw nothing.
   void segment(ImVec2 a, ImVec2 b, float width, Colour colour);
 
-  // Open polyline through point_at(0) ... point_at(n - 1) (each an ImVec2 in screen points).
-  template <class PointAt>
-  void polyline(std::size_t n, PointAt&& point_at, float width, Colour colour);
+  // Open polyline through the points value_at(0) ... value_at(n - 1) (each indexable as [0] x
+  // and [1] y, in the units that `map` takes to screen points).
+  template <class ValueAt>
+  void polyline(std::size_t n, ValueAt&& value_at, const AffineMap& map, float width,
+                Colour colour);
 
   // Pixel columns across the cull rectangle.
   std::size_t columns() const { return columns_; }
@@ -41,30 +56,33 @@ class StrokeWriter {
 
 inline bool finite_point(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-template <class PointAt>
-void StrokeWriter::polyline(std::size_t n, PointAt&& point_at, float width, Colour colour) {
+template <class ValueAt>
+void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& map, float width,
+                            Colour colour) {
   if (n < 2 || colour == Colour{}) return;
 
-  // Dense and ordered left to right: one bar per column (its lowest to its highest point) plus
-  // the segments that join neighbouring columns look the same as every segment would.
+  // Dense and ordered left to right: one bar per pixel column (from its lowest to its highest
+  // point) plus the segments that join neighbouring columns look the same as every segment
+  // would, and cost what the columns cost. The columns are found in value units, so only the
+  // few points that are drawn are mapped.
   bool ordered = n > columns_;
   if (ordered) {
-    float last_x = -INFINITY;
+    double last_x = -INFINITY;
     for (std::size_t i = 0; i < n; ++i) {
-      const float x = point_at(i).x;
-      if (std::isnan(x)) continue;
+      const double x = value_at(i)[0];
       if (x < last_x) {
         ordered = false;
         break;
       }
-      last_x = x;
+      last_x = std::max(last_x, x);  // NaN neither orders nor disorders
     }
   }
 
   if (!ordered) {
-    ImVec2 prev = point_at(0);
+    ImVec2 prev = map(value_at(0)[0], value_at(0)[1]);
     for (std::size_t i = 1; i < n; ++i) {
-      const ImVec2 p = point_at(i);
+      const auto& v = value_at(i);
+      const ImVec2 p = map(v[0], v[1]);
       if (finite_point(prev) && finite_point(p)) segment(prev, p, width, colour);
       prev = p;
     }
@@ -72,47 +90,55 @@ void StrokeWriter::polyline(std::size_t n, PointAt&& point_at, float width, Colo
   }
 
   const double x0 = cull_min_.x;
-  const double per_column = 1.0 / pixel_;
-  const auto column_of = [&](float x) {
-    const double c = std::floor((static_cast<double>(x) - x0) * per_column);
-    // Everything left or right of the visible columns shares one column on each side.
-    if (c < -1.0) return int64_t{-1};
-    if (c > static_cast<double>(columns_)) return static_cast<int64_t>(columns_);
-    return static_cast<int64_t>(c);
-  };
+  const double last_column = static_cast<double>(columns_);
+  // The value x at which screen column c begins.
+  const auto column_start = [&](double c) { return (x0 + c * pixel_ - map.bx) / map.ax; };
 
-  bool open = false;  // a column is being collected
-  int64_t column = 0;
-  ImVec2 first{}, last{};
-  float low = 0.0f, high = 0.0f;
-  bool gap = false;  // a non-finite point since the last finite one
-  const auto flush = [&] {
-    if (high > low) segment({first.x, low}, {first.x, high}, width, colour);
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    const ImVec2 p = point_at(i);
-    if (!finite_point(p)) {
+  bool open = false;  // a column has been collected
+  bool gap = false;   // a non-finite point since the last finite one
+  double first_x = 0.0, low = 0.0, high = 0.0;
+  std::size_t last = 0;  // the column's last point
+  std::size_t i = 0;
+  while (i < n) {
+    const auto& v = value_at(i);
+    const double x = v[0], y = v[1];
+    if (!std::isfinite(x) || !std::isfinite(y)) {
       gap = true;
+      ++i;
       continue;
     }
-    const int64_t c = column_of(p.x);
-    if (open && c == column) {
-      low = p.y < low ? p.y : low;
-      high = p.y > high ? p.y : high;
-      last = p;
-    } else {
-      if (open) {
-        flush();
-        if (!gap) segment(last, p, width, colour);
-      }
-      open = true;
-      column = c;
-      first = last = p;
-      low = high = p.y;
+    // A new column: finish the one before and join it to this point.
+    if (open) {
+      if (high > low) segment(map(first_x, low), map(first_x, high), width, colour);
+      if (!gap) segment(map(value_at(last)[0], value_at(last)[1]), map(x, y), width, colour);
     }
+    const double c = (static_cast<double>(map(x, 0.0).x) - x0) / pixel_;
+    double next_start;
+    if (c < 0.0) {
+      next_start = column_start(0.0);  // everything left of the view is one column
+    } else if (c >= last_column) {
+      next_start = INFINITY;  // and everything right of it
+    } else {
+      next_start = column_start(std::floor(c) + 1.0);
+    }
+    if (!(next_start > x)) next_start = std::nextafter(x, INFINITY);  // rounding at an edge
+    open = true;
     gap = false;
+    first_x = x;
+    low = high = y;
+    last = i++;
+    // The rest of the column. Ordered points below next_start are neither NaN nor infinite.
+    for (; i < n; ++i) {
+      const auto& w = value_at(i);
+      if (!(w[0] < next_start)) break;
+      const double wy = w[1];
+      if (!std::isfinite(wy)) break;
+      low = std::min(low, wy);
+      high = std::max(high, wy);
+      last = i;
+    }
   }
-  if (open) flush();
+  if (open && high > low) segment(map(first_x, low), map(first_x, high), width, colour);
 }
 
 }  // namespace tw::toolkit

@@ -57,7 +57,9 @@ TEST(DimUnfocusedColours, DimsTheFiveOthersAndNeverTheSum) {
     EXPECT_EQ(f.palette.channels[c.focus], fresh.channels[c.focus]);
     EXPECT_EQ(f.palette.channels[c.dimmed_entry], c.dimmed);
     for (std::size_t t = 0; t < core::trace_count; ++t) {
-      if (t != c.focus) EXPECT_EQ(f.palette.channels[t].a, 64) << t;
+      if (t != c.focus) {
+        EXPECT_EQ(f.palette.channels[t].a, 64) << t;
+      }
     }
     EXPECT_EQ(f.palette.sum, fresh.sum);
   }
