@@ -1,0 +1,231 @@
+// The editor object and the frame: the handles create_editor keeps, the background, the style
+// installed for the frame only, the history locks, and the Flip reversal around the display.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <mutex>
+
+#include "editor/style.h"
+#include "editor_harness.h"
+
+namespace tw::test {
+namespace {
+
+using FrameTest = EditorFixture;
+
+TEST(CreateEditor, HoldsTheTwentyThreeHandles) {
+  core::ScopePlugin p = core::new_scope_plugin();
+  struct Counted {
+    const char* name;
+    std::function<long()> count;
+    bool captured;
+  };
+  auto use = [](const auto& handle) { return [&handle] { return handle.use_count(); }; };
+  const Counted members[] = {
+      {"params", use(p.params), true},
+      {"focus_index", use(p.focus_index), true},
+      {"clip_countdown", use(p.clip_countdown), true},
+      {"flip", use(p.flip), true},
+      {"show_in", use(p.show_in), true},
+      {"show_2", use(p.show_2), true},
+      {"show_3", use(p.show_3), true},
+      {"show_4", use(p.show_4), true},
+      {"show_5", use(p.show_5), true},
+      {"show_6", use(p.show_6), true},
+      {"show_sum", use(p.show_sum), true},
+      {"history_in", use(p.history_in), true},
+      {"history_2", use(p.history_2), true},
+      {"history_3", use(p.history_3), true},
+      {"history_4", use(p.history_4), true},
+      {"history_5", use(p.history_5), true},
+      {"history_6", use(p.history_6), true},
+      {"sync", use(p.sync), true},
+      {"alt_sync", use(p.alt_sync), true},
+      {"sync_index", use(p.sync_index), false},
+      {"alt_sync_counter", use(p.alt_sync_counter), false},
+      {"fft_planner", use(p.fft_planner), true},
+      {"analyze", use(p.analyze), true},
+      {"sample_rate", use(p.sample_rate), true},
+      {"saved_scale", use(p.saved_scale), true},
+  };
+  std::vector<long> before;
+  for (const auto& m : members) before.push_back(m.count());
+  const long state_before = p.params->editor_state.use_count();
+
+  auto adapter = editor::create_editor(p);
+  ASSERT_NE(adapter, nullptr);
+  int captured = 0;
+  for (std::size_t i = 0; i < std::size(members); ++i) {
+    EXPECT_EQ(members[i].count(), before[i] + (members[i].captured ? 1 : 0)) << members[i].name;
+    captured += members[i].captured;
+  }
+  EXPECT_EQ(captured, 23);
+  EXPECT_EQ(adapter->state(), p.params->editor_state);
+  EXPECT_EQ(p.params->editor_state.use_count(), state_before + 1);
+  EXPECT_FLOAT_EQ(adapter->ui_scale(), 1.0f);
+
+  // Its frame body is the editor's frame.
+  ImGuiHarness ui;
+  RecordingWriter writer;
+  ui.frame([&] { adapter->run_frame_body(ui.context(), writer); });
+  EXPECT_NE(ui.find("label", "Tracewinder"), nullptr);
+
+  // The adapter lets go of its handles with it.
+  adapter.reset();
+  for (std::size_t i = 0; i < std::size(members); ++i) EXPECT_EQ(members[i].count(), before[i]);
+}
+
+TEST_F(FrameTest, BackgroundCoversTheWholeWindow) {
+  run_frame();
+  ImGuiWindow* panel = ImGui::FindWindowByName("##central_panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FLOAT_EQ(panel->Pos.x, 0.0f);
+  EXPECT_FLOAT_EQ(panel->Pos.y, 0.0f);
+  EXPECT_FLOAT_EQ(panel->Size.x, 1040.0f);
+  EXPECT_FLOAT_EQ(panel->Size.y, 520.0f);
+  // The first thing painted after the panel's own fill (#1b1b1b) is the #282828 rectangle over
+  // the whole window, with a clip rectangle of the whole window.
+  const ImDrawList& list = *panel->DrawList;
+  const ImU32 background = toolkit::to_imgui(editor::background_fill);
+  int first = -1;
+  toolkit::Rect bounds{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+  for (int i = 0; i < list.VtxBuffer.Size; ++i) {
+    if (list.VtxBuffer[i].col != background) continue;
+    if (first < 0) first = i;
+    if (i > first + 3) break;
+    bounds.min = ImMin(bounds.min, list.VtxBuffer[i].pos);
+    bounds.max = ImMax(bounds.max, list.VtxBuffer[i].pos);
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_FLOAT_EQ(bounds.min.x, 0.0f);
+  EXPECT_FLOAT_EQ(bounds.min.y, 0.0f);
+  EXPECT_FLOAT_EQ(bounds.max.x, 1040.0f);
+  EXPECT_FLOAT_EQ(bounds.max.y, 520.0f);
+  for (int i = 0; i < first; ++i)
+    EXPECT_EQ(list.VtxBuffer[i].col, toolkit::to_imgui(toolkit::opaque(0x1b1b1b))) << i;
+  bool clipped_to_window = false;
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    for (unsigned j = cmd.IdxOffset; j < cmd.IdxOffset + cmd.ElemCount; ++j) {
+      if (static_cast<int>(list.IdxBuffer[static_cast<int>(j)] + cmd.VtxOffset) != first) continue;
+      clipped_to_window = cmd.ClipRect.x <= 0.0f && cmd.ClipRect.y <= 0.0f &&
+                          cmd.ClipRect.z >= 1040.0f && cmd.ClipRect.w >= 520.0f;
+    }
+  }
+  EXPECT_TRUE(clipped_to_window);
+}
+
+TEST_F(FrameTest, EditorStyleLastsForTheFrameOnly) {
+  run_frame();
+  // The title is painted in the editor's label colour.
+  const toolkit::WidgetTrace* title = ui.find("label", "Tracewinder");
+  ASSERT_NE(title, nullptr);
+  ImGuiWindow* panel = ImGui::FindWindowByName("##central_panel");
+  bool orange_title = false;
+  for (const ImDrawVert& v : panel->DrawList->VtxBuffer) {
+    if (v.col == toolkit::to_imgui(toolkit::opaque(0xef7b45)) && v.pos.x >= title->rect.min.x &&
+        v.pos.x <= title->rect.max.x && v.pos.y >= title->rect.min.y &&
+        v.pos.y <= title->rect.max.y)
+      orange_title = true;
+  }
+  EXPECT_TRUE(orange_title);
+  // Afterwards the toolkit's defaults are back, and ImGui's style stacks are empty.
+  const toolkit::Style& now = toolkit::current_style();
+  const toolkit::Style defaults = toolkit::dark_style();
+  EXPECT_EQ(now.widgets.noninteractive, defaults.widgets.noninteractive);
+  EXPECT_EQ(now.widgets.inactive, defaults.widgets.inactive);
+  EXPECT_EQ(now.selection.fill, defaults.selection.fill);
+  EXPECT_EQ(GImGui->ColorStack.Size, 0);
+  EXPECT_EQ(GImGui->StyleVarStack.Size, 0);
+}
+
+TEST(EditorStyle, SetsOnlyTheEditorColours) {
+  toolkit::Style s = toolkit::dark_style();
+  const toolkit::Style d = toolkit::dark_style();
+  editor::editor_style(s);
+  using toolkit::opaque;
+  const toolkit::Colour orange = opaque(0xef7b45);
+  const struct {
+    const char* state;
+    toolkit::WidgetLook got;
+    toolkit::WidgetLook want;
+  } cases[] = {
+      {"noninteractive",
+       s.widgets.noninteractive,
+       {opaque(0x282828), {1.0f, opaque(0x0eb1d2)}, {1.0f, orange}, 2.0f, 0.0f}},
+      {"inactive",
+       s.widgets.inactive,
+       {opaque(0x3c3c3c), {0.0f, orange}, {1.0f, orange}, 2.0f, 0.0f}},
+      {"hovered", s.widgets.hovered, d.widgets.hovered},
+      {"active", s.widgets.active, {opaque(0x373737), {1.0f, orange}, {2.0f, orange}, 2.0f, 1.0f}},
+      {"open",
+       s.widgets.open,
+       {opaque(0x1b1b1b), {1.0f, opaque(0x3c3c3c)}, {1.0f, orange}, 2.0f, 0.0f}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.state;
+  EXPECT_EQ(d.widgets.hovered,
+            (toolkit::WidgetLook{
+                opaque(0x464646), {1.0f, opaque(0x969696)}, {1.5f, opaque(0xf0f0f0)}, 3.0f, 1.0f}));
+  EXPECT_EQ(s.selection.fill, orange);
+  EXPECT_EQ(s.selection.stroke, (toolkit::Stroke{1.0f, opaque(0xc0deff)}));
+  EXPECT_EQ(s.spacing.item_spacing.x, 8.0f);
+  EXPECT_EQ(s.spacing.item_spacing.y, 3.0f);
+  EXPECT_EQ(s.spacing.interact_size.x, 40.0f);
+  EXPECT_EQ(s.spacing.interact_size.y, 18.0f);
+  EXPECT_EQ(s.window_fill, opaque(0x1b1b1b));
+}
+
+struct FlipCase {
+  bool flip;
+  std::size_t length;
+};
+
+TEST_F(FrameTest, HistoriesAreTheSameAfterAFrame) {
+  const FlipCase cases[] = {{true, 0},   {true, 1},   {true, 2},  {true, 7},
+                            {true, 130}, {true, 131}, {false, 0}, {false, 7}};
+  for (const FlipCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flip " << c.flip << " length " << c.length);
+    set(*plugin.flip, c.flip);
+    fill_histories(plugin, c.length);
+    std::vector<std::vector<float>> before;
+    for (auto& h : plugin.histories()) before.push_back(samples(*h));
+    run_frame();
+    run_frame();
+    for (std::size_t i = 0; i < core::trace_count; ++i)
+      EXPECT_EQ(samples(*plugin.histories()[i]), before[i]) << "history " << i;
+  }
+}
+
+TEST_F(FrameTest, WrappedRingBuffersAreRestoredToo) {
+  set(*plugin.flip, true);
+  for (auto& h : plugin.histories()) {
+    std::lock_guard lock(h->mutex);
+    for (int k = 0; k < 200; ++k) {
+      h->value.push_front(static_cast<float>(k));
+      h->value.resize(50);  // the capture keeps the window by cutting the oldest at the back
+    }
+  }
+  std::vector<std::vector<float>> before;
+  for (auto& h : plugin.histories()) before.push_back(samples(*h));
+  run_frame();
+  for (std::size_t i = 0; i < core::trace_count; ++i)
+    EXPECT_EQ(samples(*plugin.histories()[i]), before[i]) << "history " << i;
+}
+
+TEST_F(FrameTest, LocksAreReleasedAfterTheFrame) {
+  fill_histories(plugin, 3);
+  run_frame();
+  for (auto& h : plugin.histories()) {
+    ASSERT_TRUE(h->mutex.try_lock());
+    h->mutex.unlock();
+  }
+  for (auto* f : {&plugin.flip, &plugin.analyze, &plugin.sync, &plugin.show_in}) {
+    ASSERT_TRUE((*f)->mutex.try_lock());
+    (*f)->mutex.unlock();
+  }
+  ASSERT_TRUE(plugin.focus_index->mutex.try_lock());
+  plugin.focus_index->mutex.unlock();
+}
+
+}  // namespace
+}  // namespace tw::test
