@@ -3,4 +3,7 @@
 if [ -n "${DISPLAY:-}" ]; then
   exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" "$@"
+# Start the search for a free display number at a random place: servers of other sandboxes can
+# share the abstract socket namespace without sharing /tmp's lock files, and a client that
+# reaches a foreign server is turned away.
+exec xvfb-run -a -n $((100 + RANDOM % 3000)) -s "-screen 0 1920x1080x24 +extension GLX" "$@"

@@ -176,14 +176,15 @@ bool RunLoop::run_until(const std::function<bool()>& done, std::chrono::millisec
 
 // ---------------------------------------------------------------- host window
 
-HostWindow::HostWindow(uint32_t width, uint32_t height, const std::string& title)
+HostWindow::HostWindow(uint32_t width, uint32_t height, const std::string& title, int x, int y)
     : width_(width), height_(height) {
   static std::once_flag threads_once;
   std::call_once(threads_once, [] { XInitThreads(); });
-  display_ = XOpenDisplay(nullptr);
+  // A busy server can turn a connection away now and then: try again before giving up.
+  for (int attempt = 0; attempt < 5 && !display_; ++attempt) display_ = XOpenDisplay(nullptr);
   if (!display_) return;
   int screen = DefaultScreen(display_);
-  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height, 0,
+  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, width, height, 0,
                                 BlackPixel(display_, screen), BlackPixel(display_, screen));
   XStoreName(display_, window_, title.c_str());
   XSizeHints hints{};
@@ -195,6 +196,12 @@ HostWindow::HostWindow(uint32_t width, uint32_t height, const std::string& title
   delete_atom_ = protocols;
   XSetWMProtocols(display_, window_, &protocols, 1);
   XSelectInput(display_, window_, StructureNotifyMask);
+  if (x != 0 || y != 0) {
+    hints.flags |= PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(display_, window_, &hints);
+  }
   XMapWindow(display_, window_);
   // Wait until the window is on screen, so the plug-in's child shows at once.
   for (int i = 0; i < 200; ++i) {

@@ -421,7 +421,7 @@ void EditorWindow::set_visible(bool visible) {
   } else {
     XUnmapWindow(impl_->display, impl_->window);
   }
-  XFlush(impl_->display);
+  window::sync_and_take_error(impl_->display);
 }
 
 int EditorWindow::connection_fd() const { return ConnectionNumber(impl_->display); }

@@ -1,0 +1,176 @@
+// The display as a user sees it, through the built module on a real X server with GLX: a sine
+// on the main input drawn in the "In" colour, the red clip markers after a clip, and, once the
+// "Analyze" switch is clicked in the window, the spectrum grid at its window coordinates.
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "gui_session.h"
+#include "hostlib/clap_host.h"
+
+namespace tw::guitest {
+namespace {
+
+using namespace std::chrono_literals;
+using hostlib::Rgb;
+using hostlib::rgb;
+using hostlib::RunLoop;
+
+constexpr double rate = 48000.0;
+constexpr uint32_t block = 480;  // 10 ms
+
+class DisplayGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module().error.empty()) << module().error;
+    ASSERT_TRUE(window.ok()) << "no X display";
+    ASSERT_TRUE(instance.ok());
+    plugin = instance.plugin();
+    ASSERT_TRUE(plugin->activate(plugin, rate, 1, block));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    ASSERT_TRUE(editor.create());
+    ASSERT_TRUE(editor.attach(window));
+    ASSERT_EQ(window.children().size(), 1u);
+  }
+  void TearDown() override {
+    if (editor.created()) editor.destroy();
+    if (plugin != nullptr) {
+      plugin->stop_processing(plugin);
+      plugin->deactivate(plugin);
+    }
+  }
+
+  // Plays `ms` of a sine of `amplitude` on the main input while frames run, one block per
+  // frame tick (audio and frames share this thread, as they take turns on the histories).
+  void play(double amplitude, int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      for (auto& channel : processor.input(0)) {
+        for (uint32_t i = 0; i < block; ++i) {
+          channel[i] = float(amplitude * std::sin(2.0 * M_PI * 200.0 * double(phase + i) / rate));
+        }
+      }
+      phase += block;
+      processor.run(plugin, block);
+      loop.run_once(5ms);
+    }
+  }
+
+  void frames(int n) {
+    const uint64_t until = editor.ticks() + uint64_t(n);
+    ASSERT_TRUE(loop.run_until([&] { return editor.ticks() >= until; }, 10s));
+  }
+
+  // Pointer events sent straight to the editor's window, each followed by a few frames so that
+  // every event lands in a frame of its own.
+  void send_pointer(int type, int x, int y) {
+    const auto child = window.children().at(0);
+    XEvent e{};
+    if (type == MotionNotify) {
+      e.xmotion = XMotionEvent{};
+      e.xmotion.type = MotionNotify;
+      e.xmotion.window = child.id;
+      e.xmotion.x = x;
+      e.xmotion.y = y;
+      e.xmotion.same_screen = True;
+      XSendEvent(window.display(), child.id, False, PointerMotionMask, &e);
+    } else {
+      e.xbutton = XButtonEvent{};
+      e.xbutton.type = type;
+      e.xbutton.window = child.id;
+      e.xbutton.x = x;
+      e.xbutton.y = y;
+      e.xbutton.button = Button1;
+      e.xbutton.same_screen = True;
+      XSendEvent(window.display(), child.id, False,
+                 type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+    XFlush(window.display());
+    frames(3);
+  }
+  void click(int x, int y) {
+    send_pointer(MotionNotify, x, y);
+    send_pointer(ButtonPress, x, y);
+    send_pointer(ButtonRelease, x, y);
+    send_pointer(MotionNotify, 1, 300);  // away, so nothing stays hovered
+  }
+
+  RunLoop loop;
+  hostlib::HostWindow window{1600, 900};
+  ClapInstance instance;
+  const clap_plugin* plugin = nullptr;
+  hostlib::ClapEditor editor{instance.host(), instance.plugin(), loop};
+  host::ClapProcessor processor{2, 5, block};
+  int64_t phase = 0;
+};
+
+// Pixels in the display area (below the control row, left of the window's right edge).
+size_t display_count(const hostlib::Screenshot& shot, Rgb colour, int tolerance) {
+  return shot.count(colour, 60, 40, 1036, 516, tolerance);
+}
+
+TEST_F(DisplayGui, ASineAppearsInTheInColourAndAClipBringsTheMarkers) {
+  play(0.5, 300);
+  frames(3);
+  hostlib::Screenshot shot = window.screenshot();
+  shot.write_png("gui-display-sine.png");  // for a person to look at
+  // "In" has the focus: full #ef7b45, 1.1 wide, across the display.
+  const Rgb in = rgb(0xef7b45);
+  EXPECT_GT(display_count(shot, in, 40), 500u);
+  // No clip yet: nothing red.
+  const Rgb marker = rgb(0xa91010);  // 0.6 of #ff0000 over the background
+  EXPECT_EQ(display_count(shot, marker, 30), 0u);
+
+  play(1.5, 30);
+  frames(3);
+  shot = window.screenshot();
+  shot.write_png("gui-display-clip.png");
+  // Two marker lines across the plot.
+  EXPECT_GT(display_count(shot, marker, 30), 2u * 800u);
+}
+
+// The rightmost compact checkbox of the control row is "Analyze": find its box (#3c3c3c at
+// rest) on the row and click it.
+std::optional<std::pair<int, int>> analyze_box(const hostlib::Screenshot& shot) {
+  const Rgb box = rgb(0x3c3c3c);
+  for (int y = 4; y < 40; ++y) {
+    int right = -1;
+    int run = 0;
+    for (int x = 0; x < 1040; ++x) {
+      run = shot.at(uint32_t(x), uint32_t(y)) == box ? run + 1 : 0;
+      if (run >= 4) right = x;
+    }
+    if (right >= 0) return std::make_pair(right - 2, y + 4);
+  }
+  return std::nullopt;
+}
+
+TEST_F(DisplayGui, AnalyzeShowsTheSpectrumGrid) {
+  play(0.5, 200);
+  frames(2);
+  const auto target = analyze_box(window.screenshot());
+  ASSERT_TRUE(target) << "no checkbox box found on the control row";
+  click(target->first, target->second);
+  play(0.5, 200);
+  frames(3);
+  const hostlib::Screenshot shot = window.screenshot();
+  shot.write_png("gui-display-spectrum.png");
+  // The 1000 Hz line, 0.5 wide in #a0a0a0, centred on x 635 from y 30 to 515: the two pixel
+  // columns beside x 635 are lighter than the background over most of that span.
+  const Rgb bg = rgb(0x282828);
+  int lit = 0, dark_beside = 0;
+  for (uint32_t y = 60; y < 500; ++y) {
+    const Rgb a = shot.at(634, y), b = shot.at(635, y);
+    if (a.r > bg.r + 15 && b.r > bg.r + 15) ++lit;
+    if (shot.at(640, y) == bg) ++dark_beside;
+  }
+  EXPECT_GT(lit, 400) << to_string(shot.at(634, 300)) << " " << to_string(shot.at(635, 300));
+  EXPECT_GT(dark_beside, 300);
+  // Its label "1000" begins just right of it, around y 510, in #a0a0a0.
+  EXPECT_GT(shot.count(rgb(0xa0a0a0), 636, 503, 670, 517, 40), 10u);
+}
+
+}  // namespace
+}  // namespace tw::guitest

@@ -1,0 +1,407 @@
+// The plug-in's editor window through the built module, on a real X server with GLX: opening
+// and closing through CLAP and VST3, the frame timer on the host's run loop or the editor's own
+// thread, the size and UI-scale answers, the rendered pixels, and many open/close cycles.
+#include <gtest/gtest.h>
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "gui_session.h"
+
+namespace tw::guitest {
+namespace {
+
+using namespace std::chrono_literals;
+using hostlib::ClapEditor;
+using hostlib::HostWindow;
+using hostlib::RunLoop;
+using hostlib::Vst3Editor;
+using Steinberg::kResultFalse;
+using Steinberg::kResultOk;
+using Steinberg::kResultTrue;
+
+constexpr uint32_t host_width = 1600;
+constexpr uint32_t host_height = 900;
+
+class GuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(module().error.empty()) << module().error;
+    ASSERT_TRUE(window_.ok()) << "no X display";
+  }
+
+  // Runs the loop until `ticks()` has grown by n (real 15 ms pacing).
+  template <class Editor>
+  bool run_frames(const Editor& editor, uint64_t n) {
+    uint64_t until = editor.ticks() + n;
+    return loop_.run_until([&] { return editor.ticks() >= until; }, 10s);
+  }
+
+  // The editor's child window inside the host window, if there is exactly one.
+  std::optional<HostWindow::Child> only_child() const {
+    auto kids = window_.children();
+    if (kids.size() != 1) return std::nullopt;
+    return kids[0];
+  }
+
+  RunLoop loop_;
+  HostWindow window_{host_width, host_height};
+};
+
+// ---------------------------------------------------------------- which windows are offered
+
+TEST(ClapGuiApi, OffersOnlyAnEmbeddedX11Window) {
+  ASSERT_TRUE(module().error.empty()) << module().error;
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  auto* gui = static_cast<const clap_plugin_gui*>(
+      instance.plugin()->get_extension(instance.plugin(), CLAP_EXT_GUI));
+  ASSERT_NE(gui, nullptr);
+  struct Case {
+    const char* api;
+    bool floating;
+    bool supported;
+  };
+  const Case cases[] = {{"x11", false, true},    {"x11", true, false},  {"win32", false, false},
+                        {"cocoa", false, false}, {"wayland", false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(gui->is_api_supported(instance.plugin(), c.api, c.floating), c.supported)
+        << c.api << (c.floating ? " floating" : " embedded");
+    bool created = gui->create(instance.plugin(), c.api, c.floating);
+    EXPECT_EQ(created, c.supported) << c.api;
+    if (created) gui->destroy(instance.plugin());
+  }
+  const char* api = nullptr;
+  bool floating = true;
+  ASSERT_TRUE(gui->get_preferred_api(instance.plugin(), &api, &floating));
+  EXPECT_STREQ(api, "x11");
+  EXPECT_FALSE(floating);
+  EXPECT_FALSE(gui->can_resize(instance.plugin()));
+  clap_gui_resize_hints hints{};
+  EXPECT_FALSE(gui->get_resize_hints(instance.plugin(), &hints));
+  uint32_t w = 800, h = 400;
+  EXPECT_FALSE(gui->adjust_size(instance.plugin(), &w, &h));
+  EXPECT_FALSE(gui->set_size(instance.plugin(), 800, 400));
+}
+
+TEST(Vst3ViewApi, OffersOnlyAnX11EmbedWindow) {
+  ASSERT_TRUE(module().error.empty()) << module().error;
+  Vst3Instance instance;
+  ASSERT_TRUE(instance.ok());
+  RunLoop loop;
+  Vst3Editor editor(instance.controller(), loop);
+  ASSERT_TRUE(editor.create_view());
+  Steinberg::IPlugView* view = editor.view();
+  struct Case {
+    const char* type;
+    Steinberg::tresult expected;
+  };
+  const Case cases[] = {{"X11EmbedWindowID", kResultTrue},
+                        {"HWND", kResultFalse},
+                        {"NSView", kResultFalse},
+                        {"x11", kResultFalse}};
+  for (const Case& c : cases) EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.expected) << c.type;
+  EXPECT_EQ(view->canResize(), kResultFalse);
+  Steinberg::ViewRect other(0, 0, 800, 400);
+  EXPECT_EQ(view->checkSizeConstraint(&other), kResultTrue);
+  EXPECT_EQ(other.getWidth(), 1040);
+  EXPECT_EQ(other.getHeight(), 520);
+  Steinberg::ViewRect same(0, 0, 1040, 520);
+  EXPECT_EQ(view->onSize(&same), kResultTrue);
+  Steinberg::ViewRect bigger(0, 0, 1200, 600);
+  EXPECT_EQ(view->onSize(&bigger), kResultFalse);
+  // A view is not attached to anything the host does not support.
+  EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{1}), "HWND"), kResultFalse);
+}
+
+// ---------------------------------------------------------------- open, frames, close
+
+TEST_F(GuiTest, ClapEditorOpensAChildAtTheTopLeftAndFramesRunOnTheHostTimer) {
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  ClapEditor editor(instance.host(), instance.plugin(), loop_);
+  ASSERT_TRUE(editor.create());
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, 1040u);
+  EXPECT_EQ(h, 520u);
+  EXPECT_TRUE(window_.children().empty());
+
+  ASSERT_TRUE(editor.attach(window_));
+  EXPECT_EQ(editor.timers(), 1u);
+  auto child = only_child();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->x, 0);
+  EXPECT_EQ(child->y, 0);
+  EXPECT_EQ(child->width, 1040u);
+  EXPECT_EQ(child->height, 520u);
+  EXPECT_TRUE(child->mapped);
+  EXPECT_TRUE(run_frames(editor, 5));
+
+  // hide and show map and unmap the window.
+  EXPECT_TRUE(editor.gui()->hide(instance.plugin()));
+  EXPECT_FALSE(only_child()->mapped);
+  EXPECT_TRUE(editor.gui()->show(instance.plugin()));
+  EXPECT_TRUE(only_child()->mapped);
+
+  editor.destroy();
+  EXPECT_EQ(editor.timers(), 0u);
+  EXPECT_TRUE(window_.children().empty());
+  // The window is gone, so no timer is left to tick.
+  EXPECT_EQ(loop_.timer_count(), 0u);
+}
+
+TEST_F(GuiTest, Vst3ViewOpensOnTheFramesRunLoopAndHandsItBackWhenRemoved) {
+  Vst3Instance instance;
+  ASSERT_TRUE(instance.ok());
+  Vst3Editor editor(instance.controller(), loop_);
+  ASSERT_TRUE(editor.create_view());
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, 1040u);
+  EXPECT_EQ(h, 520u);
+  ASSERT_EQ(editor.attach(window_), kResultOk);
+  EXPECT_EQ(editor.timers(), 1u);
+  EXPECT_EQ(editor.event_handlers(), 1u);
+  auto child = only_child();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->x, 0);
+  EXPECT_EQ(child->y, 0);
+  EXPECT_EQ(child->width, 1040u);
+  EXPECT_EQ(child->height, 520u);
+  EXPECT_TRUE(run_frames(editor, 5));
+  // A second attach while open is refused.
+  EXPECT_EQ(editor.view()->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(window_.id())),
+                                    "X11EmbedWindowID"),
+            kResultFalse);
+
+  EXPECT_EQ(editor.remove(), kResultOk);
+  EXPECT_EQ(editor.timers(), 0u);
+  EXPECT_EQ(editor.event_handlers(), 0u);
+  EXPECT_TRUE(window_.children().empty());
+  // The same view opens again.
+  ASSERT_EQ(editor.attach(window_), kResultOk);
+  EXPECT_TRUE(run_frames(editor, 2));
+  editor.release_view();
+  EXPECT_TRUE(window_.children().empty());
+}
+
+// Hosts without a timer: the editor runs its frames on its own thread.
+TEST_F(GuiTest, WithoutAHostTimerTheEditorDrawsOnItsOwn) {
+  const hostlib::Rgb background = hostlib::rgb(0x282828);
+  {
+    ClapInstance instance(/*offer_timers=*/false);
+    ASSERT_TRUE(instance.ok());
+    ClapEditor editor(instance.host(), instance.plugin(), loop_);
+    ASSERT_TRUE(editor.create());
+    ASSERT_TRUE(editor.attach(window_));
+    EXPECT_EQ(editor.timers(), 0u);
+    ASSERT_TRUE(only_child());
+    EXPECT_TRUE(loop_.run_until(
+        [&] { return window_.screenshot().count(background, 0, 0, 1040, 520) > 100000; }, 10s));
+    editor.destroy();
+    EXPECT_TRUE(window_.children().empty());
+  }
+  {
+    Vst3Instance instance;
+    ASSERT_TRUE(instance.ok());
+    Vst3Editor editor(instance.controller(), loop_, /*offer_run_loop=*/false);
+    ASSERT_TRUE(editor.create_view());
+    ASSERT_EQ(editor.attach(window_), kResultOk);
+    EXPECT_EQ(editor.timers(), 0u);
+    ASSERT_TRUE(only_child());
+    EXPECT_TRUE(loop_.run_until(
+        [&] { return window_.screenshot().count(background, 0, 0, 1040, 520) > 100000; }, 10s));
+    EXPECT_EQ(editor.remove(), kResultOk);
+    EXPECT_TRUE(window_.children().empty());
+  }
+}
+
+// ---------------------------------------------------------------- UI scale
+
+struct ScaleCase {
+  float scale;
+  uint32_t width;
+  uint32_t height;
+};
+
+class ScaleTest : public GuiTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaleTest, ClapScaleSetBeforeOpeningSizesTheWindowAndIsRefusedWhileOpen) {
+  const ScaleCase c = GetParam();
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  ClapEditor editor(instance.host(), instance.plugin(), loop_);
+  bool accepted = false;
+  ASSERT_TRUE(editor.create(c.scale, &accepted));
+  EXPECT_TRUE(accepted);
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, c.width);
+  EXPECT_EQ(h, c.height);
+
+  ASSERT_TRUE(editor.attach(window_));
+  auto child = only_child();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->width, c.width);
+  EXPECT_EQ(child->height, c.height);
+  EXPECT_TRUE(run_frames(editor, 2));
+  // While open the host's scale is refused and the size stays.
+  EXPECT_FALSE(editor.gui()->set_scale(instance.plugin(), 2.0));
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, c.width);
+  EXPECT_EQ(h, c.height);
+
+  editor.destroy();
+  ASSERT_TRUE(editor.create());
+  EXPECT_TRUE(editor.gui()->set_scale(instance.plugin(), 1.0));
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, 1040u);
+  EXPECT_EQ(h, 520u);
+}
+
+TEST_P(ScaleTest, Vst3ScaleSetBeforeAttachingSizesTheWindowAndIsRefusedWhileOpen) {
+  const ScaleCase c = GetParam();
+  Vst3Instance instance;
+  ASSERT_TRUE(instance.ok());
+  Vst3Editor editor(instance.controller(), loop_);
+  ASSERT_TRUE(editor.create_view());
+  EXPECT_EQ(editor.set_content_scale(c.scale), kResultTrue);
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, c.width);
+  EXPECT_EQ(h, c.height);
+
+  ASSERT_EQ(editor.attach(window_), kResultOk);
+  auto child = only_child();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->width, c.width);
+  EXPECT_EQ(child->height, c.height);
+  EXPECT_TRUE(run_frames(editor, 2));
+  EXPECT_EQ(editor.set_content_scale(2.0f), kResultFalse);
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, c.width);
+  EXPECT_EQ(h, c.height);
+
+  ASSERT_EQ(editor.remove(), kResultOk);
+  EXPECT_EQ(editor.set_content_scale(1.0f), kResultTrue);
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, 1040u);
+  EXPECT_EQ(h, 520u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest,
+                         ::testing::Values(ScaleCase{1.5f, 1560, 780},
+                                           ScaleCase{1.33f, 1383, 692},
+                                           ScaleCase{1.0f, 1040, 520}));
+
+// A scale that would make the window empty or unbounded is refused like one offered while open.
+TEST(ScaleRules, NonPositiveOrNonFiniteScalesAreRefused) {
+  ASSERT_TRUE(module().error.empty()) << module().error;
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  auto* gui = static_cast<const clap_plugin_gui*>(
+      instance.plugin()->get_extension(instance.plugin(), CLAP_EXT_GUI));
+  ASSERT_TRUE(gui->create(instance.plugin(), "x11", false));
+  for (double s : {0.0, -1.0, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_FALSE(gui->set_scale(instance.plugin(), s)) << s;
+  }
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(gui->get_size(instance.plugin(), &w, &h));
+  EXPECT_EQ(w, 1040u);
+  EXPECT_EQ(h, 520u);
+  gui->destroy(instance.plugin());
+}
+
+// ---------------------------------------------------------------- pixels
+
+TEST_F(GuiTest, TheWindowShowsTheBackgroundAndTheTitleInTheEditorsColours) {
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  ClapEditor editor(instance.host(), instance.plugin(), loop_);
+  ASSERT_TRUE(editor.create());
+  ASSERT_TRUE(editor.attach(window_));
+  ASSERT_TRUE(run_frames(editor, 3));
+  hostlib::Screenshot shot = window_.screenshot();
+  ASSERT_EQ(shot.width, host_width);
+  shot.write_png("gui-editor.png");  // for a person to look at
+
+  const hostlib::Rgb background = hostlib::rgb(0x282828);
+  const hostlib::Rgb title = hostlib::rgb(0xef7b45);
+  // The lower part of the display region: background, perhaps crossed by a trace or grid.
+  size_t display = shot.count(background, 0, 300, 1040, 520);
+  EXPECT_GT(display, 1040u * 220u / 2) << to_string(shot.at(500, 450));
+  // The window's corners are the editor's background; outside the window the host's black.
+  EXPECT_EQ(shot.at(1, 1), background) << to_string(shot.at(1, 1));
+  EXPECT_EQ(shot.at(1039, 519), background) << to_string(shot.at(1039, 519));
+  EXPECT_EQ(shot.at(1100, 300), hostlib::rgb(0x000000));
+  EXPECT_EQ(shot.at(500, 600), hostlib::rgb(0x000000));
+  // The title label leads the control row in the title colour (its glyphs are antialiased).
+  EXPECT_GT(shot.count(title, 0, 0, 90, 30, 40), 40u);
+  // Right of the axis labels, the display shows no trace: nothing was played.
+  EXPECT_EQ(shot.count(title, 40, 300, 1040, 520, 40), 0u);
+  editor.destroy();
+}
+
+TEST_F(GuiTest, TwoEditorsDrawAtOnceInTheirOwnWindows) {
+  // Side by side parts of the screen: a covered window has no pixels of its own to read back.
+  window_.resize(1040, 520);
+  HostWindow second(1040, 520, "second", 0, 540);
+  ASSERT_TRUE(second.ok());
+  ClapInstance a_instance;
+  Vst3Instance b_instance;
+  ASSERT_TRUE(a_instance.ok());
+  ASSERT_TRUE(b_instance.ok());
+  ClapEditor a(a_instance.host(), a_instance.plugin(), loop_);
+  Vst3Editor b(b_instance.controller(), loop_);
+  ASSERT_TRUE(a.create());
+  ASSERT_TRUE(a.attach(window_));
+  ASSERT_TRUE(b.create_view());
+  ASSERT_EQ(b.attach(second), kResultOk);
+  ASSERT_TRUE(run_frames(a, 3));
+  ASSERT_TRUE(run_frames(b, 3));
+  const hostlib::Rgb background = hostlib::rgb(0x282828);
+  EXPECT_GT(window_.screenshot().count(background, 0, 0, 1040, 520), 100000u);
+  EXPECT_GT(second.screenshot().count(background, 0, 0, 1040, 520), 100000u);
+  a.destroy();
+  ASSERT_TRUE(run_frames(b, 2));
+  EXPECT_GT(second.screenshot().count(background, 0, 0, 1040, 520), 100000u);
+  b.release_view();
+}
+
+// ---------------------------------------------------------------- many cycles
+
+TEST_F(GuiTest, OpeningAndClosingAHundredTimesLeaksNoDescriptorsOrMemory) {
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  ClapEditor editor(instance.host(), instance.plugin(), loop_);
+  auto cycle = [&] {
+    ASSERT_TRUE(editor.create());
+    ASSERT_TRUE(editor.attach(window_));
+    ASSERT_TRUE(run_frames(editor, 1));
+    editor.destroy();
+  };
+  // The first cycles load what stays loaded (GL drivers, font caches).
+  for (int i = 0; i < 3; ++i) cycle();
+  const size_t fds = open_fd_count();
+  const size_t rss = resident_kib();
+  for (int i = 0; i < 100; ++i) {
+    cycle();
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(open_fd_count(), fds);
+  EXPECT_TRUE(window_.children().empty());
+  EXPECT_EQ(loop_.timer_count(), 0u);
+  // A window's worth of buffers per cycle would be well over this.
+  EXPECT_LT(resident_kib(), rss + 48 * 1024) << "RSS before " << rss << " KiB";
+}
+
+}  // namespace
+}  // namespace tw::guitest
