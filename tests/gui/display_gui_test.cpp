@@ -1,7 +1,6 @@
 // The display as a user sees it, through the built module on a real X server with GLX: a sine
 // on the main input drawn in the "In" colour, the red clip markers after a clip, and, once the
 // "Analyze" switch is clicked in the window, the spectrum grid at its window coordinates.
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +9,9 @@
 
 #include "gui_session.h"
 #include "hostlib/clap_host.h"
+
+// Last: Xlib's macros (None, True, ...) would clash with the headers above.
+#include <X11/Xlib.h>
 
 namespace tw::guitest {
 namespace {

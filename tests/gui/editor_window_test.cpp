@@ -350,6 +350,60 @@ TEST_F(GuiTest, TheWindowShowsTheBackgroundAndTheTitleInTheEditorsColours) {
   editor.destroy();
 }
 
+// The rows of the display region (right of the axis labels) that hold pixels of the "In" or
+// "Sum" trace colours: how far the drawn signal reaches up and down.
+struct TraceExtent {
+  size_t pixels = 0;
+  uint32_t top = 0;
+  uint32_t bottom = 0;
+};
+TraceExtent trace_extent(const hostlib::Screenshot& shot) {
+  TraceExtent e;
+  const hostlib::Rgb in = hostlib::rgb(0xef7b45), sum = hostlib::rgb(0xf8ff1f);
+  for (uint32_t y = 30; y < 500; ++y) {
+    size_t row = shot.count(in, 40, y, 1030, y + 1, 40) + shot.count(sum, 40, y, 1030, y + 1, 40);
+    if (row == 0) continue;
+    if (e.pixels == 0) e.top = y;
+    e.bottom = y;
+    e.pixels += row;
+  }
+  return e;
+}
+
+// The audio thread captures only while the window is open: what is played while it is closed,
+// before the first opening or after a closing, never reaches the display.
+TEST_F(GuiTest, TheCaptureFollowsTheWindowBeingOpen) {
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  ASSERT_TRUE(instance.start_audio());
+  ClapEditor editor(instance.host(), instance.plugin(), loop_);
+  ASSERT_TRUE(instance.play_sine(0.9f, 48000));  // closed: nothing is kept
+
+  ASSERT_TRUE(editor.create());
+  ASSERT_TRUE(editor.attach(window_));
+  ASSERT_TRUE(run_frames(editor, 3));
+  TraceExtent before = trace_extent(window_.screenshot());
+
+  ASSERT_TRUE(instance.play_sine(0.25f, 9600));  // open: 200 ms are kept
+  ASSERT_TRUE(run_frames(editor, 3));
+  hostlib::Screenshot small_shot = window_.screenshot();
+  small_shot.write_png("gui-capture.png");
+  TraceExtent small = trace_extent(small_shot);
+  EXPECT_GT(small.pixels, before.pixels + 500) << "the played sine shows while open";
+
+  editor.destroy();
+  ASSERT_TRUE(instance.play_sine(0.9f, 9600));  // closed again: nothing is kept
+  ASSERT_TRUE(editor.create());
+  ASSERT_TRUE(editor.attach(window_));
+  ASSERT_TRUE(run_frames(editor, 3));
+  TraceExtent after = trace_extent(window_.screenshot());
+  EXPECT_GT(after.pixels, 500u);
+  // The loud sine played while closed would reach much further up and down.
+  EXPECT_NEAR(static_cast<double>(after.top), small.top, 3.0);
+  EXPECT_NEAR(static_cast<double>(after.bottom), small.bottom, 3.0);
+  editor.destroy();
+}
+
 TEST_F(GuiTest, TwoEditorsDrawAtOnceInTheirOwnWindows) {
   // Side by side parts of the screen: a covered window has no pixels of its own to read back.
   window_.resize(1040, 520);

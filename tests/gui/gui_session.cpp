@@ -6,9 +6,12 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace tw::guitest {
 
@@ -65,7 +68,64 @@ ClapInstance::ClapInstance(bool offer_timers) : offer_timers_(offer_timers) {
 }
 
 ClapInstance::~ClapInstance() {
-  if (plugin_) plugin_->destroy(plugin_);
+  if (!plugin_) return;
+  if (active_) {
+    plugin_->stop_processing(plugin_);
+    plugin_->deactivate(plugin_);
+  }
+  plugin_->destroy(plugin_);
+}
+
+bool ClapInstance::start_audio() {
+  if (!plugin_ || active_) return active_;
+  if (!plugin_->activate(plugin_, 48000.0, 1, 512)) return false;
+  active_ = true;
+  return plugin_->start_processing(plugin_);
+}
+
+bool ClapInstance::play_sine(float amplitude, uint32_t frames) {
+  constexpr uint32_t block = 512;
+  constexpr uint32_t inputs = 6;  // the main input and five side-chains, stereo each
+  std::vector<float> main_l(block), main_r(block), silence(block, 0.0f), out_l(block),
+      out_r(block);
+  float* main_channels[2] = {main_l.data(), main_r.data()};
+  float* silent_channels[2] = {silence.data(), silence.data()};
+  float* out_channels[2] = {out_l.data(), out_r.data()};
+  clap_audio_buffer in[inputs]{};
+  for (uint32_t i = 0; i < inputs; ++i) {
+    in[i].data32 = i == 0 ? main_channels : silent_channels;
+    in[i].channel_count = 2;
+  }
+  clap_audio_buffer out{};
+  out.data32 = out_channels;
+  out.channel_count = 2;
+  clap_input_events no_input{};
+  no_input.size = [](const clap_input_events*) -> uint32_t { return 0; };
+  no_input.get = [](const clap_input_events*, uint32_t) -> const clap_event_header* {
+    return nullptr;
+  };
+  clap_output_events no_output{};
+  no_output.try_push = [](const clap_output_events*, const clap_event_header*) { return true; };
+
+  bool ok = true;
+  for (uint32_t done = 0; done < frames; done += block) {
+    uint32_t n = std::min(block, frames - done);
+    for (uint32_t i = 0; i < n; ++i) {
+      main_l[i] = main_r[i] = amplitude * static_cast<float>(std::sin(phase_));
+      phase_ += 2.0 * 3.14159265358979 * 440.0 / 48000.0;
+    }
+    clap_process p{};
+    p.steady_time = -1;
+    p.frames_count = n;
+    p.audio_inputs = in;
+    p.audio_inputs_count = inputs;
+    p.audio_outputs = &out;
+    p.audio_outputs_count = 1;
+    p.in_events = &no_input;
+    p.out_events = &no_output;
+    ok = plugin_->process(plugin_, &p) != CLAP_PROCESS_ERROR && ok;
+  }
+  return ok;
 }
 
 const void* CLAP_ABI ClapInstance::get_extension(const clap_host* host, const char* id) {

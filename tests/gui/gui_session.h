@@ -38,11 +38,19 @@ class ClapInstance {
   const clap_plugin* plugin() const { return plugin_; }
   const clap_host* host() const { return &host_; }
 
+  // activate and start_processing at 48 kHz, blocks of up to 512 frames.
+  bool start_audio();
+  // Plays `frames` of a 440 Hz sine of `amplitude` on the main input (stereo, side-chains
+  // silent); true when every process call reported success.
+  bool play_sine(float amplitude, uint32_t frames);
+
  private:
   static const void* CLAP_ABI get_extension(const clap_host* host, const char* id);
   clap_host host_{};
   bool offer_timers_;
   const clap_plugin* plugin_ = nullptr;
+  bool active_ = false;
+  double phase_ = 0.0;
 };
 
 // One VST3 instance (component and controller in one object), initialised.
