@@ -38,9 +38,13 @@ class ParameterSliderTest : public ::testing::Test {
   void expect_balanced_gestures() const {
     int open = 0;
     for (const auto& e : writer.events) {
-      if (e.kind == Kind::Begin) EXPECT_EQ(open++, 0);
-      if (e.kind == Kind::End) EXPECT_EQ(--open, 0);
-      if (e.kind == Kind::Write) EXPECT_EQ(open, 1);
+      if (e.kind == Kind::Begin) {
+        EXPECT_EQ(open++, 0);
+      } else if (e.kind == Kind::End) {
+        EXPECT_EQ(--open, 0);
+      } else {
+        EXPECT_EQ(open, 1);
+      }
     }
     EXPECT_EQ(open, 0);
   }
