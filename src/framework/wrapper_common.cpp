@@ -65,10 +65,8 @@ void InstanceCore::activate(float sample_rate, uint32_t max_frames) {
   active_.store(false, std::memory_order_release);
   sample_rate_.store(sample_rate, std::memory_order_relaxed);
   max_frames_ = max_frames;
-  aux_storage_.assign(static_cast<std::size_t>(aux_ports_) * max_aux_channels_ * max_frames, 0.0f);
+  silence_.assign(max_frames, 0.0f);
   aux_pointers_.assign(static_cast<std::size_t>(aux_ports_) * max_aux_channels_, nullptr);
-  for (std::size_t i = 0; i < aux_pointers_.size(); ++i)
-    aux_pointers_[i] = aux_storage_.data() + i * max_frames;
   plugin_->initialize(sample_rate, max_frames);
   reset_smoothers();
   active_.store(true, std::memory_order_release);
@@ -139,9 +137,10 @@ ProcessResult InstanceCore::process_piece(uint32_t offset, uint32_t length,
     float** ptrs = aux_pointers_.data() + static_cast<std::size_t>(i) * max_aux_channels_;
     const HostPort& host = host_aux_[i];
     for (uint32_t ch = 0; ch < channels; ++ch) {
+      // The routine only reads its auxiliary inputs, so the host's samples are handed on where
+      // it gave them (no copy); a channel it left out reads the instance's own silence.
       const float* src = host.data && ch < host.channels ? host.data[ch] : nullptr;
-      if (src) std::memcpy(ptrs[ch], src + offset, length * sizeof(float));
-      else std::memset(ptrs[ch], 0, length * sizeof(float));
+      ptrs[ch] = src ? const_cast<float*>(src) + offset : silence_.data();
     }
     aux_blocks_[i] = BlockChannels{ptrs, channels, length};
   }

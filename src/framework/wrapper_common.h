@@ -96,8 +96,9 @@ class InstanceCore {
   // output where the two differ. Ports the host left out are silence.
   void begin_block(HostPort main_in, HostPort main_out, const HostPort* aux, uint32_t aux_count,
                    uint32_t frames);
-  // One piece [offset, offset + length) with length <= max_frames(): the auxiliary inputs are
-  // copied into the instance's own storage and the plug-in's routine runs.
+  // One piece [offset, offset + length) with length <= max_frames(): the plug-in's routine runs
+  // over the piece of the main output and of every auxiliary input (silence where the host gave
+  // none).
   ProcessResult process_piece(uint32_t offset, uint32_t length, const TransportInfo& transport);
 
  private:
@@ -114,7 +115,7 @@ class InstanceCore {
   std::size_t aux_ports_ = 0;
 
   // Preallocated at activation.
-  std::vector<float> aux_storage_;
+  std::vector<float> silence_;  // max_frames zeros for auxiliary channels the host left out
   std::vector<float*> aux_pointers_;
   std::vector<BlockChannels> aux_blocks_;
   std::vector<HostPort> host_aux_;

@@ -1,6 +1,6 @@
 // The CLAP and VST3 wrappers in-process over a plug-in that records every call of its audio
 // routine: the pieces a host block is cut into, the transport of each piece, the auxiliary
-// storage, when the smoother is retargeted, and the editor's parameter writers.
+// inputs, when the smoother is retargeted, and the editor's parameter writers.
 #include <gtest/gtest.h>
 
 #include <clap/ext/params.h>
@@ -250,7 +250,7 @@ TEST_F(ClapWrapper, SplitsAtParameterAndTransportEventsOnly) {
     ASSERT_TRUE(p.beats) << i;
     EXPECT_NEAR(*p.beats, expected[i].beats, 1e-9) << i;
     EXPECT_EQ(p.aux_ports, 5u);
-    // The auxiliary inputs arrive in the wrapper's own storage, from the piece's offset.
+    // The auxiliary inputs start at the piece's offset.
     EXPECT_EQ(p.aux_first, static_cast<float>(expected[i].offset)) << i;
     EXPECT_EQ(p.aux4_first, static_cast<float>(9 * 10000 + expected[i].offset)) << i;
   }

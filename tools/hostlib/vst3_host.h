@@ -64,6 +64,7 @@ class Vst3ParamQueue final : public Steinberg::Vst::IParamValueQueue {
                                          Steinberg::Vst::ParamValue& value) override;
   Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32 offset, Steinberg::Vst::ParamValue value,
                                          Steinberg::int32& index) override;
+  void clear() { points_.clear(); }
 
  private:
   Steinberg::Vst::ParamID id_;
@@ -82,6 +83,10 @@ class Vst3ParamChanges final : public Steinberg::Vst::IParameterChanges {
                                                                 Steinberg::int32& index) override;
   void add(Steinberg::Vst::ParamID id, Steinberg::int32 offset, double value);
   void clear() { queues_.clear(); }
+  // Keeps the queues (and their storage) but empties them.
+  void clear_points() {
+    for (auto& q : queues_) q->clear();
+  }
 
  private:
   std::vector<std::unique_ptr<Vst3ParamQueue>> queues_;
