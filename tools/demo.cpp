@@ -1,7 +1,9 @@
 // The demo host: loads the built module the way a DAW does (its CLAP entry, or its VST3 bundle
 // with --vst3) and plays a generated signal through it in real time at 48 kHz: a sine on the
-// main input, other waveforms on the five side-chains, a transport at 120 BPM. It runs until
-// interrupted, or for --seconds N.
+// main input, other waveforms on the five side-chains, a transport at 120 BPM, while the
+// plug-in's editor shows in a window of its own. It runs until the window is closed, until
+// interrupted, or for --seconds N; --screenshot FILE --frames N renders N frames, writes the
+// window's picture and ends.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "hostlib/clap_host.h"
+#include "hostlib/gui_host.h"
 #include "hostlib/vst3_host.h"
 
 namespace {
@@ -33,6 +36,7 @@ struct Options {
   double seconds = 0.0;  // 0: until interrupted
   std::string screenshot;
   int frames = 0;
+  double scale = 0.0;  // the host's UI scale for the editor; 0: none offered
 };
 
 Options parse(int argc, char** argv) {
@@ -51,9 +55,11 @@ Options parse(int argc, char** argv) {
     else if (a == "--seconds") o.seconds = std::atof(next().c_str());
     else if (a == "--screenshot") o.screenshot = next();
     else if (a == "--frames") o.frames = std::atoi(next().c_str());
+    else if (a == "--scale") o.scale = std::atof(next().c_str());
     else if (a == "--help" || a == "-h") {
       std::printf(
-          "usage: tracewinder-demo [--vst3] [--seconds N] [--screenshot FILE --frames N]\n");
+          "usage: tracewinder-demo [--vst3] [--seconds N] [--scale S] "
+          "[--screenshot FILE --frames N]\n");
       std::exit(0);
     } else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -107,11 +113,96 @@ class RealTimeClock {
   std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 
-// Where the editor window would run: the GUI host opens it here and ticks it on this (the main)
-// thread until `stop` is set. Without it the main thread only waits.
-void run_main_thread(const Options& o, const std::function<bool()>& stop) {
-  (void)o;
-  while (!stop()) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+// The plug-in's editor as the demo shows it, for either standard.
+struct EditorSession {
+  virtual ~EditorSession() = default;
+  virtual bool open(double scale) = 0;  // ask for the editor (at a UI scale when > 0)
+  virtual bool size(uint32_t& width, uint32_t& height) = 0;
+  virtual bool attach(const tw::hostlib::HostWindow& window) = 0;
+  virtual uint64_t ticks() const = 0;  // frame timer ticks delivered so far
+  virtual void close() = 0;
+};
+
+struct ClapEditorSession final : EditorSession {
+  ClapEditorSession(const clap_host* host, const clap_plugin* plugin, tw::hostlib::RunLoop& loop)
+      : editor(host, plugin, loop) {}
+  bool open(double scale) override { return editor.create(scale); }
+  bool size(uint32_t& w, uint32_t& h) override { return editor.get_size(w, h); }
+  bool attach(const tw::hostlib::HostWindow& window) override { return editor.attach(window); }
+  uint64_t ticks() const override { return editor.ticks(); }
+  void close() override { editor.destroy(); }
+  tw::hostlib::ClapEditor editor;
+};
+
+struct Vst3EditorSession final : EditorSession {
+  Vst3EditorSession(Steinberg::Vst::IEditController* controller, tw::hostlib::RunLoop& loop)
+      : editor(controller, loop) {}
+  bool open(double scale) override {
+    if (!editor.create_view()) return false;
+    if (scale > 0) editor.set_content_scale(static_cast<float>(scale));
+    return true;
+  }
+  bool size(uint32_t& w, uint32_t& h) override { return editor.get_size(w, h); }
+  bool attach(const tw::hostlib::HostWindow& window) override {
+    return editor.attach(window) == Steinberg::kResultOk;
+  }
+  uint64_t ticks() const override { return editor.ticks(); }
+  void close() override { editor.release_view(); }
+  tw::hostlib::Vst3Editor editor;
+};
+
+// The main thread is the host's UI thread: it opens the editor in a top-level window of the
+// editor's size and runs the run loop (the editor's frame timer) until the window is closed or
+// `stop` is set. With --screenshot it stops after --frames frames and writes the window's
+// picture. Returns the program's exit code.
+int run_main_thread(const Options& o, EditorSession& editor, tw::hostlib::RunLoop& loop,
+                    const std::function<bool()>& stop) {
+  uint32_t width = 0, height = 0;
+  if (!editor.open(o.scale) || !editor.size(width, height)) {
+    std::fprintf(stderr, "the plug-in offers no editor\n");
+    return 1;
+  }
+  tw::hostlib::HostWindow window(width, height, "Tracewinder demo");
+  if (!window.ok()) {
+    std::fprintf(stderr, "no X display: the editor is not shown (set DISPLAY, or use "
+                         "scripts/demo.sh, which renders under Xvfb)\n");
+    editor.close();
+    if (!o.screenshot.empty()) return 1;
+    while (!stop()) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    return 0;
+  }
+  if (!editor.attach(window)) {
+    std::fprintf(stderr, "the editor did not open in the window\n");
+    editor.close();
+    return 1;
+  }
+  const uint64_t frames = o.frames > 0 ? static_cast<uint64_t>(o.frames) : 200;
+  const uint64_t first = editor.ticks();
+  const auto started = std::chrono::steady_clock::now();
+  int result = 0;
+  for (;;) {
+    loop.run_once(std::chrono::milliseconds(15));
+    window.process_events();
+    if (window.closed() || stop()) break;
+    if (o.screenshot.empty()) continue;
+    // Hosts without a timer leave the frames to the editor's own thread: wait the time instead.
+    bool done = editor.ticks() > first
+                    ? editor.ticks() - first >= frames
+                    : std::chrono::steady_clock::now() - started >
+                          std::chrono::milliseconds(15 * frames);
+    if (done) {
+      if (!window.screenshot().write_png(o.screenshot)) {
+        std::fprintf(stderr, "cannot write %s\n", o.screenshot.c_str());
+        result = 1;
+      } else {
+        std::printf("Wrote %s (%u x %u) after %llu frames\n", o.screenshot.c_str(), width, height,
+                    static_cast<unsigned long long>(frames));
+      }
+      break;
+    }
+  }
+  editor.close();  // the editor goes before its parent window
+  return result;
 }
 
 int run_clap(const Options& o) {
@@ -153,10 +244,13 @@ int run_clap(const Options& o) {
     }
     audio_done.store(true);
   });
-  run_main_thread(o, [&] { return audio_done.load() || g_stop.load(); });
+  tw::hostlib::RunLoop loop;
+  ClapEditorSession editor(host.host(), plugin.get(), loop);
+  const int result =
+      run_main_thread(o, editor, loop, [&] { return audio_done.load() || g_stop.load(); });
   g_stop.store(true);
   audio.join();
-  return 0;
+  return result;
 }
 
 int run_vst3(const Options& o) {
@@ -196,10 +290,13 @@ int run_vst3(const Options& o) {
     }
     audio_done.store(true);
   });
-  run_main_thread(o, [&] { return audio_done.load() || g_stop.load(); });
+  tw::hostlib::RunLoop loop;
+  Vst3EditorSession editor(plugin.controller, loop);
+  const int result =
+      run_main_thread(o, editor, loop, [&] { return audio_done.load() || g_stop.load(); });
   g_stop.store(true);
   audio.join();
-  return 0;
+  return result;
 }
 
 }  // namespace

@@ -299,7 +299,11 @@ TEST_P(ScaleTest, Vst3ScaleSetBeforeAttachingSizesTheWindowAndIsRefusedWhileOpen
 INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest,
                          ::testing::Values(ScaleCase{1.5f, 1560, 780},
                                            ScaleCase{1.33f, 1383, 692},
-                                           ScaleCase{1.0f, 1040, 520}));
+                                           ScaleCase{1.0f, 1040, 520}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                           return "to_" + std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 // A scale that would make the window empty or unbounded is refused like one offered while open.
 TEST(ScaleRules, NonPositiveOrNonFiniteScalesAreRefused) {
