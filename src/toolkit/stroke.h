@@ -94,10 +94,22 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
   // The value x at which screen column c begins.
   const auto column_start = [&](double c) { return (x0 + c * pixel_ - map.bx) / map.ax; };
 
+  // One column as its first, lowest, highest and last points: the path first → (lowest and
+  // highest in the order they came) → last covers what the full path covers in the column.
+  struct Column {
+    std::size_t first, low, high, last;
+  } col{};
+  const auto screen = [&](std::size_t i) { return map(value_at(i)[0], value_at(i)[1]); };
+  const auto draw_column = [&] {
+    const std::size_t a = std::min(col.low, col.high), b = std::max(col.low, col.high);
+    const std::size_t path[4] = {col.first, a, b, col.last};
+    for (int k = 0; k < 3; ++k) {
+      if (path[k] != path[k + 1]) segment(screen(path[k]), screen(path[k + 1]), width, colour);
+    }
+  };
+
   bool open = false;  // a column has been collected
   bool gap = false;   // a non-finite point since the last finite one
-  double first_x = 0.0, low = 0.0, high = 0.0;
-  std::size_t last = 0;  // the column's last point
   std::size_t i = 0;
   while (i < n) {
     const auto& v = value_at(i);
@@ -109,8 +121,8 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
     }
     // A new column: finish the one before and join it to this point.
     if (open) {
-      if (high > low) segment(map(first_x, low), map(first_x, high), width, colour);
-      if (!gap) segment(map(value_at(last)[0], value_at(last)[1]), map(x, y), width, colour);
+      draw_column();
+      if (!gap) segment(screen(col.last), map(x, y), width, colour);
     }
     const double c = (static_cast<double>(map(x, 0.0).x) - x0) / pixel_;
     double next_start;
@@ -124,21 +136,26 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
     if (!(next_start > x)) next_start = std::nextafter(x, INFINITY);  // rounding at an edge
     open = true;
     gap = false;
-    first_x = x;
-    low = high = y;
-    last = i++;
+    col = {i, i, i, i};
+    double low = y, high = y;
+    ++i;
     // The rest of the column. Ordered points below next_start are neither NaN nor infinite.
     for (; i < n; ++i) {
       const auto& w = value_at(i);
       if (!(w[0] < next_start)) break;
       const double wy = w[1];
       if (!std::isfinite(wy)) break;
-      low = std::min(low, wy);
-      high = std::max(high, wy);
-      last = i;
+      if (wy < low) {
+        low = wy;
+        col.low = i;
+      } else if (wy > high) {
+        high = wy;
+        col.high = i;
+      }
+      col.last = i;
     }
   }
-  if (open && high > low) segment(map(first_x, low), map(first_x, high), width, colour);
+  if (open) draw_column();
 }
 
 }  // namespace tw::toolkit

@@ -166,7 +166,6 @@ TEST_F(PlotFrame, DenseLineCostsWhatItsPixelColumnsCostAndCoversTheSameRows) {
   const auto [r_dense, dense] = shape_of(44000);
   EXPECT_LT(dense.size(), sparse.size() * 3);
 
-  // Per pixel column, the drawn rows span the data's rows in that column.
   const PlotResponse& r = r_dense;
   std::map<int, std::pair<float, float>> data_rows, drawn_rows;
   const auto widen = [](std::map<int, std::pair<float, float>>& m, int col, float y) {
@@ -176,18 +175,58 @@ TEST_F(PlotFrame, DenseLineCostsWhatItsPixelColumnsCostAndCoversTheSameRows) {
   for (const auto& p : sine(44000)) {
     const double sx = r.min.x + (p[0] - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0;
     const double sy = r.max.y - (p[1] - r.bounds.min_y) / (r.bounds.max_y - r.bounds.min_y) * 480.0;
-    widen(data_rows, int(std::floor(sx)), float(sy));
+    widen(data_rows, int(std::floor(float(sx))), float(sy));  // rounded as the vertices are
   }
   for (const auto& v : dense) widen(drawn_rows, int(std::floor(v.pos.x)), v.pos.y);
+  // A segment's ends may fall into the neighbouring columns, so the drawn rows of a column and
+  // its two neighbours together must reach the data's rows of the column.
   int checked = 0;
   for (const auto& [col, rows] : data_rows) {
-    const auto it = drawn_rows.find(col);
-    ASSERT_NE(it, drawn_rows.end()) << col;
-    EXPECT_LE(it->second.first, rows.first + 1.0f) << col;  // a point on a column edge may round into its neighbour
-    EXPECT_GE(it->second.second, rows.second - 1.0f) << col;
+    float lo = INFINITY, hi = -INFINITY;
+    for (int c = col - 1; c <= col + 1; ++c) {
+      const auto it = drawn_rows.find(c);
+      if (it == drawn_rows.end()) continue;
+      lo = std::min(lo, it->second.first);
+      hi = std::max(hi, it->second.second);
+    }
+    EXPECT_LE(lo, rows.first + 0.01f) << col;
+    EXPECT_GE(hi, rows.second - 0.01f) << col;
     ++checked;
   }
   EXPECT_GT(checked, 900);
+}
+
+TEST_F(PlotFrame, DenseFlatLineHasNoGaps) {
+  // Many points per column at one height: the column's own stretch must be drawn as well as the
+  // joins between columns.
+  const Colour colour = opaque(0x00ff00);
+  std::vector<PlotPoint> pts(44000);
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {double(i) / 44.0, 0.25};
+  LinePlot plot("p");
+  plot.width(1040).height(480).include_y(-1).include_y(1);
+  const PlotResponse r =
+      show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
+  // The x extent of every triangle that carries the colour, merged.
+  const auto all = testing::drawn_vertices(gui.list());
+  std::vector<std::pair<float, float>> spans;
+  for (std::size_t t = 0; t + 2 < all.size(); t += 3) {
+    if (all[t].col != to_imgui(colour) && all[t + 1].col != to_imgui(colour) &&
+        all[t + 2].col != to_imgui(colour)) {
+      continue;
+    }
+    spans.emplace_back(std::min({all[t].pos.x, all[t + 1].pos.x, all[t + 2].pos.x}),
+                       std::max({all[t].pos.x, all[t + 1].pos.x, all[t + 2].pos.x}));
+  }
+  ASSERT_FALSE(spans.empty());
+  std::sort(spans.begin(), spans.end());
+  float reach = spans[0].second;
+  for (const auto& [a, b] : spans) {
+    EXPECT_LE(a, reach + 0.01f) << "gap at x " << reach;
+    reach = std::max(reach, b);
+  }
+  const double end_x = r.min.x + (pts.back()[0] - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0;
+  EXPECT_NEAR(spans[0].first, r.min.x + (0.0 - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0, 1.0);
+  EXPECT_NEAR(reach, end_x, 1.0);
 }
 
 TEST_F(PlotFrame, PointsThatAreNotFiniteBreakTheLineAndNothingElse) {

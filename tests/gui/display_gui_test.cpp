@@ -113,6 +113,21 @@ size_t display_count(const hostlib::Screenshot& shot, Rgb colour, int tolerance)
   return shot.count(colour, 60, 40, 1036, 516, tolerance);
 }
 
+// Rows of the display in which at least 800 pixels are red: the 0.6 wide #ff0000 markers over
+// the background (an "In" pixel as dark in green is too dark in red to count).
+int marker_rows(const hostlib::Screenshot& shot) {
+  int rows = 0;
+  for (uint32_t y = 40; y < 516; ++y) {
+    int red = 0;
+    for (uint32_t x = 60; x < 1036; ++x) {
+      const Rgb c = shot.at(x, y);
+      red += c.r > 100 && c.g < 60 && c.b < 60;
+    }
+    rows += red >= 800;
+  }
+  return rows;
+}
+
 TEST_F(DisplayGui, ASineAppearsInTheInColourAndAClipBringsTheMarkers) {
   play(0.5, 300);
   frames(3);
@@ -121,32 +136,37 @@ TEST_F(DisplayGui, ASineAppearsInTheInColourAndAClipBringsTheMarkers) {
   // "In" has the focus: full #ef7b45, 1.1 wide, across the display.
   const Rgb in = rgb(0xef7b45);
   EXPECT_GT(display_count(shot, in, 40), 500u);
-  // No clip yet: nothing red.
-  const Rgb marker = rgb(0xa91010);  // 0.6 of #ff0000 over the background
-  EXPECT_EQ(display_count(shot, marker, 30), 0u);
+  // No clip yet: no marker lines.
+  EXPECT_EQ(marker_rows(shot), 0);
 
   play(1.5, 30);
   frames(3);
   shot = window.screenshot();
   shot.write_png("gui-display-clip.png");
-  // Two marker lines across the plot.
-  EXPECT_GT(display_count(shot, marker, 30), 2u * 800u);
+  // Two marker lines across the plot: rows that are red nearly all the way.
+  EXPECT_GE(marker_rows(shot), 2);
 }
 
 // The rightmost compact checkbox of the control row is "Analyze": find its box (#3c3c3c at
-// rest) on the row and click it.
+// rest), the rightmost run of that colour in the row, and aim at its middle.
 std::optional<std::pair<int, int>> analyze_box(const hostlib::Screenshot& shot) {
   const Rgb box = rgb(0x3c3c3c);
-  for (int y = 4; y < 40; ++y) {
-    int right = -1;
+  int right = -1, top = 0, bottom = 0;
+  for (int y = 2; y < 40; ++y) {
     int run = 0;
     for (int x = 0; x < 1040; ++x) {
       run = shot.at(uint32_t(x), uint32_t(y)) == box ? run + 1 : 0;
-      if (run >= 4) right = x;
+      if (run < 4) continue;
+      if (x > right) {
+        right = x;
+        top = bottom = y;
+      } else if (x == right) {
+        bottom = y;
+      }
     }
-    if (right >= 0) return std::make_pair(right - 2, y + 4);
   }
-  return std::nullopt;
+  if (right < 0) return std::nullopt;
+  return std::make_pair(right - 5, (top + bottom) / 2);
 }
 
 TEST_F(DisplayGui, AnalyzeShowsTheSpectrumGrid) {

@@ -1,0 +1,139 @@
+// The audio thread capturing at "Scale" 1 while the GUI thread runs real editor frames and
+// switches change between them: no data race (this is the ThreadSanitizer case), no deadlock,
+// and whenever neither thread holds them the six histories have one length.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "display_fixture.h"
+#include "editor/editor.h"
+#include "headless_imgui.h"
+
+namespace tw::editor {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct NullWriter final : framework::ParameterWriter {
+  void begin_gesture(framework::Parameter&) override {}
+  void write_normalized(framework::Parameter& p, float v) override { p.set_normalized(v); }
+  void end_gesture(framework::Parameter&) override {}
+};
+
+void set(core::SharedFlag& f, bool on) {
+  std::lock_guard lock(f.mutex);
+  f.value = on;
+}
+
+// Takes the six histories in index order, as a frame does, and compares their lengths.
+bool one_length(const std::array<core::HistoryHandle, core::trace_count>& h) {
+  std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
+      std::unique_lock(h[0]->mutex), std::unique_lock(h[1]->mutex), std::unique_lock(h[2]->mutex),
+      std::unique_lock(h[3]->mutex), std::unique_lock(h[4]->mutex), std::unique_lock(h[5]->mutex)};
+  const std::size_t n = h[0]->value.size();
+  bool same = true;
+  for (const auto& x : h) same = same && x->value.size() == n;
+  for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
+  return same;
+}
+
+TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
+  core::ScopePlugin plugin = core::new_scope_plugin();
+  plugin.params->editor_state->set_window_open(true);
+  plugin.params->scaling.set_plain(1);
+  plugin.params->scrollspeed.set_plain(100.0f);
+  plugin.params->free_gain.retarget_smoother(48000.0f, true);
+  plugin.reserve_histories(48000.0f);
+  const auto histories = plugin.histories();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> audio_blocks{0}, frames{0};
+  constexpr auto run_for = 2s;
+
+  auto audio = std::async(std::launch::async, [&] {
+    constexpr uint32_t frames_per_block = 256;
+    std::array<std::vector<std::vector<float>>, core::trace_count> samples;
+    std::array<std::vector<float*>, core::trace_count> pointers;
+    std::array<framework::BlockChannels, core::trace_count> ports;
+    for (std::size_t k = 0; k < core::trace_count; ++k) {
+      samples[k].assign(2, std::vector<float>(frames_per_block));
+      for (uint32_t ch = 0; ch < 2; ++ch) pointers[k].push_back(samples[k][ch].data());
+      ports[k] = {pointers[k].data(), 2, frames_per_block};
+    }
+    framework::TransportInfo t;
+    t.sample_rate = 48000.0f;
+    t.playing = true;
+    t.tempo = 120.0;
+    t.time_signature = framework::TimeSignature{4, 4};
+    int64_t position = 0;
+    while (!stop.load()) {
+      for (std::size_t k = 0; k < core::trace_count; ++k) {
+        for (uint32_t ch = 0; ch < 2; ++ch) {
+          for (uint32_t i = 0; i < frames_per_block; ++i) {
+            const double n = double(position + i);
+            // Now and then above full scale, so the clip countdown is set too.
+            samples[k][ch][i] = float(1.1 * std::sin(n * 0.01 * double(k + 1)));
+          }
+        }
+      }
+      t.pos_samples = position;
+      t.pos_beats = double(position) / 48000.0 * 2.0;
+      plugin.process_block(ports[0], std::span<const framework::BlockChannels>(ports).subspan(1), t);
+      position += frames_per_block;
+      audio_blocks.fetch_add(1);
+    }
+  });
+
+  auto gui_thread = std::async(std::launch::async, [&] {
+    testing::HeadlessImGui gui;
+    EditorHandles handles = editor_handles(plugin);
+    NullWriter writer;
+    int mismatches = 0;
+    const auto end = std::chrono::steady_clock::now() + run_for;
+    for (int i = 0; std::chrono::steady_clock::now() < end || audio_blocks.load() < 50; ++i) {
+      // The switches change between frames, on the GUI thread, as the control row does.
+      if (i % 5 == 0) set(*plugin.sync, i % 10 == 0);
+      if (i % 7 == 0) set(*plugin.alt_sync, i % 14 == 0);
+      if (i % 3 == 0) set(*plugin.flip, i % 6 == 0);
+      if (i % 11 == 0) set(*plugin.analyze, i % 22 == 0);
+      set(*plugin.show_sum, i % 4 != 0);
+      const std::array<core::FlagHandle, 6> show{plugin.show_in, plugin.show_2, plugin.show_3,
+                                                 plugin.show_4,  plugin.show_5, plugin.show_6};
+      set(*show[std::size_t(i) % 6], i % 2 == 0);
+      {
+        std::lock_guard lock(plugin.focus_index->mutex);
+        plugin.focus_index->value = core::trace_index(i % 6);
+      }
+      gui.raw_frame([&] { update_frame(handles, *ImGui::GetCurrentContext(), writer); });
+      if (!one_length(histories)) ++mismatches;
+      frames.fetch_add(1);
+    }
+    return mismatches;
+  });
+
+  // A deadlock would leave the threads stuck for good: give up loudly instead of hanging.
+  if (gui_thread.wait_for(run_for + 60s) != std::future_status::ready) {
+    std::fprintf(stderr, "editor frames stuck: deadlock?\n");
+    std::_Exit(1);
+  }
+  stop.store(true);
+  if (audio.wait_for(30s) != std::future_status::ready) {
+    std::fprintf(stderr, "audio thread stuck: deadlock?\n");
+    std::_Exit(1);
+  }
+  EXPECT_EQ(gui_thread.get(), 0);
+  EXPECT_TRUE(one_length(histories));
+  EXPECT_GT(frames.load(), 5);
+  EXPECT_GT(audio_blocks.load(), 50);
+  std::printf("%d frames, %d audio blocks\n", frames.load(), audio_blocks.load());
+}
+
+}  // namespace
+}  // namespace tw::editor
