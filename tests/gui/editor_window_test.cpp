@@ -434,6 +434,39 @@ TEST_F(GuiTest, TwoEditorsDrawAtOnceInTheirOwnWindows) {
   b.release_view();
 }
 
+// Some hosts destroy their window before they close the editor: the editor's window goes with
+// it, frames go on without a window to draw in, and closing still frees everything.
+TEST_F(GuiTest, TheHostsWindowMayGoBeforeTheEditorCloses) {
+  ClapInstance clap_instance;
+  Vst3Instance vst3_instance;
+  ASSERT_TRUE(clap_instance.ok());
+  ASSERT_TRUE(vst3_instance.ok());
+  ClapEditor clap(clap_instance.host(), clap_instance.plugin(), loop_);
+  Vst3Editor vst3(vst3_instance.controller(), loop_);
+  {
+    HostWindow first(1040, 520, "first");
+    HostWindow second(1040, 520, "second", 0, 540);
+    ASSERT_TRUE(clap.create());
+    ASSERT_TRUE(clap.attach(first));
+    ASSERT_TRUE(vst3.create_view());
+    ASSERT_EQ(vst3.attach(second), kResultOk);
+    ASSERT_TRUE(run_frames(clap, 2));
+  }
+  EXPECT_TRUE(run_frames(clap, 3));
+  EXPECT_TRUE(run_frames(vst3, 3));
+  clap.destroy();
+  EXPECT_EQ(vst3.remove(), kResultOk);
+  // Both open again in a window that lives.
+  ASSERT_TRUE(clap.create());
+  ASSERT_TRUE(clap.attach(window_));
+  ASSERT_TRUE(run_frames(clap, 2));
+  EXPECT_GT(window_.screenshot().count(hostlib::rgb(0x282828), 0, 0, 1040, 520), 100000u);
+  clap.destroy();
+  ASSERT_EQ(vst3.attach(window_), kResultOk);
+  ASSERT_TRUE(run_frames(vst3, 2));
+  EXPECT_GT(window_.screenshot().count(hostlib::rgb(0x282828), 0, 0, 1040, 520), 100000u);
+}
+
 // ---------------------------------------------------------------- many cycles
 
 TEST_F(GuiTest, OpeningAndClosingAHundredTimesLeaksNoDescriptorsOrMemory) {
