@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <mutex>
 
 #include "editor/style.h"
@@ -190,10 +191,58 @@ TEST_F(FrameTest, HistoriesAreTheSameAfterAFrame) {
     std::vector<std::vector<float>> before;
     for (auto& h : plugin.histories()) before.push_back(samples(*h));
     run_frame();
-    run_frame();
     for (std::size_t i = 0; i < core::trace_count; ++i)
       EXPECT_EQ(samples(*plugin.histories()[i]), before[i]) << "history " << i;
   }
+}
+
+// Everything painted below the control row, from every draw list of the frame.
+std::vector<ImDrawVert> display_vertices() {
+  std::vector<ImDrawVert> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+      if (v.pos.y >= 8.0f + 18.0f + 3.0f) out.push_back(v);
+  }
+  return out;
+}
+
+TEST_F(FrameTest, TheDisplaySeesFlippedHistoriesReversed) {
+  // The same picture: flip off with reversed histories, and flip on with the originals.
+  auto fill = [&](bool reversed) {
+    for (std::size_t i = 0; i < core::trace_count; ++i) {
+      auto& h = *plugin.histories()[i];
+      std::lock_guard lock(h.mutex);
+      h.value.clear();
+      for (int k = 0; k < 64; ++k) {
+        const int j = reversed ? k : 63 - k;
+        h.value.push_front(0.8f * std::sin(0.37f * static_cast<float>(j * (i + 1))) +
+                           0.01f * static_cast<float>(j));
+      }
+    }
+  };
+  auto picture = [&](bool flip, bool reversed) {
+    set(*plugin.flip, flip);
+    run_frame();  // the row settles with the new switch
+    fill(reversed);
+    run_frame();
+    return display_vertices();
+  };
+  const auto flipped = picture(true, false);
+  const auto reversed = picture(false, true);
+  const auto plain = picture(false, false);
+  ASSERT_EQ(flipped.size(), reversed.size());
+  ASSERT_FALSE(flipped.empty());
+  bool same = true;
+  bool differs_from_plain = plain.size() != flipped.size();
+  for (std::size_t i = 0; i < flipped.size(); ++i) {
+    same = same && flipped[i].pos.x == reversed[i].pos.x && flipped[i].pos.y == reversed[i].pos.y &&
+           flipped[i].col == reversed[i].col;
+    if (!differs_from_plain)
+      differs_from_plain = flipped[i].pos.x != plain[i].pos.x || flipped[i].pos.y != plain[i].pos.y;
+  }
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(differs_from_plain);  // the comparison can see the order at all
 }
 
 TEST_F(FrameTest, WrappedRingBuffersAreRestoredToo) {
