@@ -45,6 +45,11 @@ void focus_cycle(ControlRowContext& ctx) {
   }
 }
 
+void control_row_group(ControlRowContext& ctx) {
+  toolkit::HorizontalRow row;
+  draw_control_row(ctx);
+}
+
 void draw_control_row(ControlRowContext& ctx) {
   core::ScopeParams& params = ctx.params;
   framework::ParameterWriter& writer = ctx.param_setter;

@@ -15,6 +15,10 @@ inline constexpr const char* credit_line =
 // switch at a time).
 void draw_control_row(ControlRowContext& ctx);
 
+// The contents of the frame's vertical group: one horizontal row (left to right, items centred
+// vertically, no wrapping, initially the interactive height) holding draw_control_row.
+void control_row_group(ControlRowContext& ctx);
+
 // Moves the focus to the next shown channel trace after the focused one, if any.
 void focus_cycle(ControlRowContext& ctx);
 

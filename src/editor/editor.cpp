@@ -109,10 +109,7 @@ void draw_frame(FrameContext& f) {
     ControlRowContext row{f.params,  f.param_setter, f.analyze, f.sync,     f.alt_sync,   f.flip,
                           histories, f.focus_index,  show,      f.show_sum, f.saved_scale};
     ImGui::BeginGroup();
-    {
-      toolkit::HorizontalRow h_row;
-      draw_control_row(row);
-    }
+    control_row_group(row);
     ImGui::EndGroup();
   }
 
