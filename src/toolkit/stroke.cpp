@@ -56,6 +56,17 @@ StrokeWriter::StrokeWriter(ImDrawList& list, ImVec2 cull_min, ImVec2 cull_max)
   uv_ = list._Data ? list._Data->TexUvWhitePixel : ImVec2(0.0f, 0.0f);
 }
 
+namespace {
+// Reserving for many segments at once keeps PrimReserve out of the per-segment path; a batch
+// stays well below the 16-bit index range, within which the draw list starts new commands.
+constexpr int kBatch = 256;
+constexpr int kVertices = 8, kIndices = 18;  // the widest segment: four rows
+}  // namespace
+
+StrokeWriter::~StrokeWriter() {
+  if (spare_segments_ > 0) list_.PrimUnreserve(spare_segments_ * kIndices, spare_segments_ * kVertices);
+}
+
 void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {
   if (!finite_point(a) || !finite_point(b) || !(width > 0.0f)) return;
   if (colour == Colour{}) return;
@@ -71,7 +82,10 @@ void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {
 
   const ImVec2 margin_min{cull_min_.x - outer - 1.0f, cull_min_.y - outer - 1.0f};
   const ImVec2 margin_max{cull_max_.x + outer + 1.0f, cull_max_.y + outer + 1.0f};
-  if (!clip_segment(a, b, margin_min, margin_max)) return;
+  const auto inside = [&](ImVec2 p) {
+    return p.x >= margin_min.x && p.x <= margin_max.x && p.y >= margin_min.y && p.y <= margin_max.y;
+  };
+  if (!(inside(a) && inside(b)) && !clip_segment(a, b, margin_min, margin_max)) return;
 
   const float dx = b.x - a.x, dy = b.y - a.y;
   const float length = std::sqrt(dx * dx + dy * dy);
@@ -85,7 +99,18 @@ void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {
   const float offsets3[3] = {outer, 0.0f, -outer};
   const float* offsets = rows == 4 ? offsets4 : offsets3;
 
-  list_.PrimReserve((rows - 1) * 6, rows * 2);
+  if (spare_segments_ == 0) {
+    // A renderer without vertex offsets draws at most 64 Ki vertices per list with 16-bit
+    // indices: leave the rest out rather than let the indices wrap.
+    if (sizeof(ImDrawIdx) == 2 && !(list_.Flags & ImDrawListFlags_AllowVtxOffset) &&
+        list_._VtxCurrentIdx + kBatch * kVertices >= (1u << 16)) {
+      return;
+    }
+    list_.PrimReserve(kBatch * kIndices, kBatch * kVertices);
+    spare_segments_ = kBatch;
+  }
+  // Every segment takes the room of the widest kind; a narrower one gives the rest back below.
+  --spare_segments_;
   ImDrawVert* v = list_._VtxWritePtr;
   const ImDrawIdx base = static_cast<ImDrawIdx>(list_._VtxCurrentIdx);
   for (int r = 0; r < rows; ++r) {
@@ -109,6 +134,12 @@ void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {
   list_._VtxWritePtr += rows * 2;
   list_._IdxWritePtr = idx;
   list_._VtxCurrentIdx += static_cast<unsigned int>(rows * 2);
+  if (rows < 4) {
+    // PrimUnreserve takes from the end of the reserved room: move the end mark back by what
+    // this segment did not use, then keep the batch's remainder as it was.
+    const int spare_idx = kIndices - (rows - 1) * 6, spare_vtx = kVertices - rows * 2;
+    list_.PrimUnreserve(spare_idx, spare_vtx);
+  }
 }
 
 }  // namespace tw::toolkit

@@ -32,6 +32,10 @@ class StrokeWriter {
   // `cull`: the visible rectangle in screen points; strokes wholly outside it are skipped and
   // long ones are cut to it (with a margin), so that far-away coordinates never reach the GPU.
   StrokeWriter(ImDrawList& list, ImVec2 cull_min, ImVec2 cull_max);
+  // Gives back what was reserved in the draw list and not used.
+  ~StrokeWriter();
+  StrokeWriter(const StrokeWriter&) = delete;
+  StrokeWriter& operator=(const StrokeWriter&) = delete;
 
   // One segment of `width` points; `colour` is premultiplied. Non-finite ends draw nothing.
   void segment(ImVec2 a, ImVec2 b, float width, Colour colour);
@@ -52,6 +56,8 @@ class StrokeWriter {
   float pixel_;  // one pixel in points (the anti-aliasing fringe)
   std::size_t columns_;
   ImVec2 uv_;
+  // Room reserved in the draw list and not yet written, in segments of the widest kind.
+  int spare_segments_ = 0;
 };
 
 inline bool finite_point(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -145,13 +151,12 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
       if (!(w[0] < next_start)) break;
       const double wy = w[1];
       if (!std::isfinite(wy)) break;
-      if (wy < low) {
-        low = wy;
-        col.low = i;
-      } else if (wy > high) {
-        high = wy;
-        col.high = i;
-      }
+      // Selects rather than branches: noisy data would defeat the branch predictor.
+      const bool lower = wy < low, higher = wy > high;
+      low = lower ? wy : low;
+      col.low = lower ? i : col.low;
+      high = higher ? wy : high;
+      col.high = higher ? i : col.high;
       col.last = i;
     }
   }

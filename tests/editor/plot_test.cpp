@@ -122,7 +122,9 @@ TEST_F(PlotFrame, TranslucentItemsAreDrawnPremultipliedInOrder) {
   EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
   // Inside the bracket an edge that fades out fades to nothing, not to colour without alpha.
   for (const auto& v : all) {
-    if (v.cmd > begin && v.cmd < end && (v.col >> 24) == 0) EXPECT_EQ(v.col, 0u);
+    if (v.cmd > begin && v.cmd < end && (v.col >> 24) == 0) {
+      EXPECT_EQ(v.col, 0u);
+    }
   }
 }
 
@@ -263,6 +265,20 @@ TEST_F(PlotFrame, PointsThatAreNotFiniteBreakTheLineAndNothingElse) {
   }
   EXPECT_FALSE(any_between);
   EXPECT_LT(lowest_y_right_half, INFINITY);
+}
+
+TEST_F(PlotFrame, WithoutVertexOffsetsTheIndicesNeverWrap) {
+  // A renderer that cannot offset vertices draws each list with 16-bit indices only.
+  gui.io().BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+  std::vector<PlotPoint> pts(40000);
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {double(i % 2), double(i % 3)};  // unordered
+  LinePlot plot("p");
+  plot.width(400).height(300);
+  show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, opaque(0x00ff00))); });
+  const ImDrawList& list = gui.list();
+  EXPECT_LE(list.VtxBuffer.Size, 1 << 16);
+  for (int c = 0; c < list.CmdBuffer.Size; ++c) EXPECT_EQ(list.CmdBuffer[c].VtxOffset, 0u);
+  for (int i = 0; i < list.IdxBuffer.Size; ++i) ASSERT_LT(int(list.IdxBuffer[i]), list.VtxBuffer.Size);
 }
 
 TEST_F(PlotFrame, EachIdKeepsItsOwnView) {
