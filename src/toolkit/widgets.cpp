@@ -119,8 +119,8 @@ Response interact(const Rect& rect, ImGuiID id, Sense sense) {
     if (sense.click && !sense.drag) r.clicked = pressed;
     if (sense.drag) {
       r.drag_started = pressed;
-      r.clicked = pressed;
       r.drag_released = !held && g.ActiveIdPreviousFrame == id && g.IO.MouseReleased[0];
+      if (sense.click) r.clicked = r.drag_released && hovered;
     }
     r.double_clicked = hovered && g.IO.MouseDoubleClicked[0];
     r.has_focus = g.NavId == id && !g.NavDisableHighlight && g.NavWindow == g.CurrentWindow;
