@@ -162,7 +162,7 @@ ClapMemoryIStream::ClapMemoryIStream(std::vector<uint8_t> bytes) : data(std::mov
   stream.read = [](const clap_istream* s, void* buffer, uint64_t size) -> int64_t {
     auto* self = static_cast<ClapMemoryIStream*>(s->ctx);
     const uint64_t n = std::min({size, self->max_chunk, self->data.size() - self->pos});
-    std::memcpy(buffer, self->data.data() + self->pos, n);
+    if (n > 0) std::memcpy(buffer, self->data.data() + self->pos, n);
     self->pos += n;
     return static_cast<int64_t>(n);
   };

@@ -38,7 +38,7 @@ tresult PLUGIN_API Vst3MemoryStream::read(void* buffer, int32 n, int32* got) {
   if (n < 0 || !buffer) return kInvalidArgument;
   const int64 avail = std::max<int64>(0, static_cast<int64>(data.size()) - pos);
   const int32 k = static_cast<int32>(std::min<int64>({n, avail, read_limit}));
-  std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(k));
+  if (k > 0) std::memcpy(buffer, data.data() + pos, static_cast<std::size_t>(k));
   pos += k;
   if (got) *got = k;
   return kResultOk;
@@ -50,7 +50,7 @@ tresult PLUGIN_API Vst3MemoryStream::write(void* buffer, int32 n, int32* written
   if (n < 0 || !buffer) return kInvalidArgument;
   const int32 k = std::min(n, write_limit);
   if (static_cast<std::size_t>(pos + k) > data.size()) data.resize(static_cast<std::size_t>(pos + k));
-  std::memcpy(data.data() + pos, buffer, static_cast<std::size_t>(k));
+  if (k > 0) std::memcpy(data.data() + pos, buffer, static_cast<std::size_t>(k));
   pos += k;
   if (written) *written = k;
   return kResultOk;

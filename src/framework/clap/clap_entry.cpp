@@ -2,7 +2,6 @@
 #include "framework/clap/clap_entry.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "framework/clap/clap_instance.h"
 #include "framework/logging.h"
@@ -65,14 +64,12 @@ const clap_plugin* CLAP_ABI create_plugin(const clap_plugin_factory* f, const cl
 
 const void* get_factory(const PluginDescription& description, const char* factory_id) {
   if (!factory_id || std::strcmp(factory_id, CLAP_PLUGIN_FACTORY_ID) != 0) return nullptr;
-  static Factory* factory = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [&] {
-    factory = new Factory{{get_plugin_count, get_plugin_descriptor, create_plugin},
-                          &description,
-                          build_plugin_descriptor(description.identity)};
-  });
-  return &factory->factory;
+  // Built once (the static's initialisation is guarded against racing first calls) and kept
+  // until the module is unloaded.
+  static const Factory factory{{get_plugin_count, get_plugin_descriptor, create_plugin},
+                               &description,
+                               build_plugin_descriptor(description.identity)};
+  return &factory.factory;
 }
 
 bool entry_init(const char*) {
