@@ -186,23 +186,34 @@ TEST_F(ControlRowTest, HoverTexts) {
 }
 
 TEST_F(ControlRowTest, TooltipAppearsAfterTheHoverDelay) {
-  run_frame();
-  const toolkit::WidgetTrace* sync = ui.find("checkbox", "Sync");
-  ASSERT_NE(sync, nullptr);
-  ui.move_to(centre_of(*sync));
   auto tooltip_shown = [] {
     ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
     return w != nullptr && w->Active;
   };
-  run_frame(0.1f);
-  run_frame(0.1f);
-  EXPECT_FALSE(tooltip_shown());
-  for (int i = 0; i < 5; ++i) run_frame(0.1f);
-  EXPECT_TRUE(tooltip_shown());
-  ui.move_to({500.0f, 300.0f});
-  run_frame();
-  run_frame();
-  EXPECT_FALSE(tooltip_shown());
+  const struct {
+    const char* kind;
+    const char* label;
+    bool has_hover_text;
+  } cases[] = {{"label", "Tracewinder", true}, {"button", "Toggle Focus", true},
+               {"checkbox", "Sync", true},     {"slider", "Timing", true},
+               {"slider_text", "Beat", true},  // the Timing slider's text part
+               {"slider", "Length", false},    {"compact_checkbox", "In", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    run_frame();
+    const toolkit::WidgetTrace* t = ui.find(c.kind, c.label);
+    ASSERT_NE(t, nullptr);
+    ui.move_to(centre_of(*t));
+    run_frame(0.1f);
+    run_frame(0.1f);
+    EXPECT_FALSE(tooltip_shown());
+    for (int i = 0; i < 5; ++i) run_frame(0.1f);
+    EXPECT_EQ(tooltip_shown(), c.has_hover_text);
+    ui.move_to({500.0f, 300.0f});
+    run_frame();
+    run_frame();
+    EXPECT_FALSE(tooltip_shown());
+  }
 }
 
 struct RestartCase {
