@@ -3,6 +3,7 @@
 // was thrown from, as far as the runtime lets us know.
 #include "framework/logging.h"
 
+#include <execinfo.h>
 #include <pthread.h>
 
 #include <chrono>
@@ -61,8 +62,16 @@ std::terminate_handler g_previous_terminate = nullptr;
   }
   char thread_name[64] = "unnamed";
   pthread_getname_np(pthread_self(), thread_name, sizeof thread_name);
-  std::string line = "fatal error in thread '" + std::string(thread_name) + "': " + what +
-                     " (location: std::terminate)";
+  // Where it happened: the innermost frames of the terminating thread.
+  void* frames[16];
+  const int n = backtrace(frames, 16);
+  std::string location;
+  if (char** symbols = backtrace_symbols(frames, n)) {
+    for (int i = 1; i < n; ++i) location += std::string("\n    at ") + symbols[i];
+    std::free(symbols);
+  }
+  std::string line =
+      "fatal error in thread '" + std::string(thread_name) + "': " + what + location;
   {
     std::lock_guard lock(g_log_mutex);
     write_line(LogLevel::Error, line);
