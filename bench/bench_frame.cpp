@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 
 #include "../tests/editor/display_fixture.h"
 #include "../tests/editor/headless_imgui.h"
 #include "editor/editor.h"
+#include "hostlib/gui_host.h"
 
 namespace {
 
@@ -89,6 +91,37 @@ void BM_WholeFrameBody(benchmark::State& state) {
   state.SetLabel(analyze ? "spectrum" : "scope");
 }
 BENCHMARK(BM_WholeFrameBody)
+    ->ArgsProduct({{100, 1000}, {0, 1}})
+    ->ArgNames({"length_ms", "analyze"})
+    ->Unit(benchmark::kMillisecond);
+
+// One whole frame in a real window, rendering included: X events, the frame body, the OpenGL
+// rendering and the swap (Mesa under Xvfb here). Needs $DISPLAY.
+void BM_RenderedFrame(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  const auto length_ms = static_cast<std::size_t>(state.range(0));
+  const bool analyze = state.range(1) != 0;
+  Scene scene(48 * length_ms, analyze);
+  hostlib::HostWindow parent(1040, 520);
+  if (!parent.ok()) {
+    state.SkipWithError("no host window");
+    return;
+  }
+  auto adapter = editor::create_editor(scene.f.plugin);
+  NullWriter writer;
+  if (!adapter->open_window(parent.id(), writer, /*host_timer=*/true)) {
+    state.SkipWithError("no editor window");
+    return;
+  }
+  for (int i = 0; i < 20; ++i) adapter->tick();  // shaders compiled, buffers grown
+  for (auto _ : state) adapter->tick();
+  adapter->close_window();
+  state.SetLabel(analyze ? "spectrum" : "scope");
+}
+BENCHMARK(BM_RenderedFrame)
     ->ArgsProduct({{100, 1000}, {0, 1}})
     ->ArgNames({"length_ms", "analyze"})
     ->Unit(benchmark::kMillisecond);

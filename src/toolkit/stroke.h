@@ -100,22 +100,26 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
   // The value x at which screen column c begins.
   const auto column_start = [&](double c) { return (x0 + c * pixel_ - map.bx) / map.ax; };
 
-  // One column as its first, lowest, highest and last points: the path first → (lowest and
-  // highest in the order they came) → last covers what the full path covers in the column.
+  // One column as its lowest and highest points, in the order they came, both at the column's
+  // middle: the vertical stroke between them plus the strokes that join neighbouring columns
+  // cover what the full path covers, also where the line runs flat.
   struct Column {
-    std::size_t first, low, high, last;
+    double x;  // the column's middle, in value units
+    std::size_t low, high;
   } col{};
-  const auto screen = [&](std::size_t i) { return map(value_at(i)[0], value_at(i)[1]); };
-  const auto draw_column = [&] {
+  const auto y_of = [&](std::size_t i) { return value_at(i)[1]; };
+  ImVec2 tail{};  // where the previous column's stroke ended
+  const auto draw_column = [&](bool join) {
     const std::size_t a = std::min(col.low, col.high), b = std::max(col.low, col.high);
-    const std::size_t path[4] = {col.first, a, b, col.last};
-    for (int k = 0; k < 3; ++k) {
-      if (path[k] != path[k + 1]) segment(screen(path[k]), screen(path[k + 1]), width, colour);
-    }
+    const ImVec2 head = map(col.x, y_of(a));
+    if (join) segment(tail, head, width, colour);
+    tail = map(col.x, y_of(b));
+    if (a != b) segment(head, tail, width, colour);
   };
 
-  bool open = false;  // a column has been collected
-  bool gap = false;   // a non-finite point since the last finite one
+  bool open = false;    // a column has been collected
+  bool gap = false;     // a non-finite point since the last finite one
+  bool joined = false;  // the open column joins the one before
   std::size_t i = 0;
   while (i < n) {
     const auto& v = value_at(i);
@@ -125,24 +129,25 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
       ++i;
       continue;
     }
-    // A new column: finish the one before and join it to this point.
-    if (open) {
-      draw_column();
-      if (!gap) segment(screen(col.last), map(x, y), width, colour);
-    }
+    // A new column: draw the one before, joined to the one before it.
+    if (open) draw_column(joined);
+    joined = open && !gap;
     const double c = (static_cast<double>(map(x, 0.0).x) - x0) / pixel_;
-    double next_start;
+    double next_start, middle;
     if (c < 0.0) {
       next_start = column_start(0.0);  // everything left of the view is one column
+      middle = x;
     } else if (c >= last_column) {
       next_start = INFINITY;  // and everything right of it
+      middle = x;
     } else {
       next_start = column_start(std::floor(c) + 1.0);
+      middle = column_start(std::floor(c) + 0.5);
     }
     if (!(next_start > x)) next_start = std::nextafter(x, INFINITY);  // rounding at an edge
     open = true;
     gap = false;
-    col = {i, i, i, i};
+    col = {middle, i, i};
     double low = y, high = y;
     ++i;
     // The rest of the column. Ordered points below next_start are neither NaN nor infinite.
@@ -157,10 +162,9 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
       col.low = lower ? i : col.low;
       high = higher ? wy : high;
       col.high = higher ? i : col.high;
-      col.last = i;
     }
   }
-  if (open) draw_column();
+  if (open) draw_column(joined);
 }
 
 }  // namespace tw::toolkit
