@@ -35,10 +35,11 @@ void fill(Proc& proc, std::size_t ports) {
 
 // A description whose plug-in objects have their editor state marked open and no editor.
 framework::PluginDescription open_editor_description() {
-  return core::plugin_description([](core::ScopePlugin& p) -> std::unique_ptr<framework::EditorAdapter> {
-    p.params->editor_state->set_window_open(true);
-    return nullptr;
-  });
+  return core::plugin_description(
+      [](core::ScopePlugin& p) -> std::unique_ptr<framework::EditorAdapter> {
+        p.params->editor_state->set_window_open(true);
+        return nullptr;
+      });
 }
 
 void counters(benchmark::State& state) {

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto table = tw::core::parameter_list(*params);
   tw::framework::apply_saved_params(*state, table);
   tw::core::load_persisted_fields(*params, state->fields);
-  const auto doc = tw::framework::write_saved_state(
-      tw::core::collect_saved_state(*params, table));
+  const auto doc = tw::framework::write_saved_state(tw::core::collect_saved_state(*params, table));
   if (!doc || !tw::framework::read_saved_state(*doc)) __builtin_trap();
   return 0;
 }

@@ -17,8 +17,12 @@ const tw::framework::PluginDescription& description() {
   return d;
 }
 
-bool CLAP_ABI clap_init(const char* path) { return tw::framework::clap::entry_init(path); }
-void CLAP_ABI clap_deinit() { tw::framework::clap::entry_deinit(); }
+bool CLAP_ABI clap_init(const char* path) {
+  return tw::framework::clap::entry_init(path);
+}
+void CLAP_ABI clap_deinit() {
+  tw::framework::clap::entry_deinit();
+}
 const void* CLAP_ABI clap_get_factory(const char* id) {
   return tw::framework::clap::get_factory(description(), id);
 }
@@ -26,11 +30,16 @@ const void* CLAP_ABI clap_get_factory(const char* id) {
 }  // namespace
 
 // CLAP 1.0.3, the version this module was written against (not the headers' own).
-TW_EXPORT const clap_plugin_entry clap_entry = {{1, 0, 3}, clap_init, clap_deinit, clap_get_factory};
+TW_EXPORT const clap_plugin_entry clap_entry = {
+    {1, 0, 3}, clap_init, clap_deinit, clap_get_factory};
 
 TW_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
   return tw::framework::vst3::new_factory(description());
 }
 
-TW_EXPORT bool ModuleEntry(void*) { return tw::framework::vst3::module_entry(); }
-TW_EXPORT bool ModuleExit() { return tw::framework::vst3::module_exit(); }
+TW_EXPORT bool ModuleEntry(void*) {
+  return tw::framework::vst3::module_entry();
+}
+TW_EXPORT bool ModuleExit() {
+  return tw::framework::vst3::module_exit();
+}

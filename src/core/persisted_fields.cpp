@@ -9,7 +9,9 @@ using framework::WindowSize;
 namespace {
 
 // Duplicates of other keys are skipped like any other member; "size" twice is an error.
-bool allow_duplicate(int depth, const std::string& key) { return !(depth == 1 && key == "size"); }
+bool allow_duplicate(int depth, const std::string& key) {
+  return !(depth == 1 && key == "size");
+}
 
 std::optional<uint32_t> read_u32(const Json& v) {
   if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() == 0)) {

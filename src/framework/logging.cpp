@@ -23,11 +23,16 @@ std::FILE* g_log_target = nullptr;  // null: standard error
 
 const char* level_text(LogLevel level) {
   switch (level) {
-    case LogLevel::Trace: return "TRACE";
-    case LogLevel::Debug: return "DEBUG";
-    case LogLevel::Info: return "INFO";
-    case LogLevel::Warn: return "WARN";
-    case LogLevel::Error: return "ERROR";
+    case LogLevel::Trace:
+      return "TRACE";
+    case LogLevel::Debug:
+      return "DEBUG";
+    case LogLevel::Info:
+      return "INFO";
+    case LogLevel::Warn:
+      return "WARN";
+    case LogLevel::Error:
+      return "ERROR";
   }
   return "INFO";
 }
@@ -70,8 +75,7 @@ std::terminate_handler g_previous_terminate = nullptr;
     for (int i = 1; i < n; ++i) location += std::string("\n    at ") + symbols[i];
     std::free(symbols);
   }
-  std::string line =
-      "fatal error in thread '" + std::string(thread_name) + "': " + what + location;
+  std::string line = "fatal error in thread '" + std::string(thread_name) + "': " + what + location;
   {
     std::lock_guard lock(g_log_mutex);
     write_line(LogLevel::Error, line);
@@ -97,7 +101,8 @@ void module_startup() {
     }
   }
   static std::once_flag report_once;
-  std::call_once(report_once, [] { g_previous_terminate = std::set_terminate(fatal_error_report); });
+  std::call_once(report_once,
+                 [] { g_previous_terminate = std::set_terminate(fatal_error_report); });
 }
 
 }  // namespace tw::framework

@@ -164,10 +164,14 @@ std::optional<std::string> write_saved_state(const SavedState& state) {
       std::visit(
           [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, float>) v["f32"] = x;
-            else if constexpr (std::is_same_v<T, int32_t>) v["i32"] = static_cast<int64_t>(x);
-            else if constexpr (std::is_same_v<T, bool>) v["bool"] = x;
-            else v["string"] = x;
+            if constexpr (std::is_same_v<T, float>)
+              v["f32"] = x;
+            else if constexpr (std::is_same_v<T, int32_t>)
+              v["i32"] = static_cast<int64_t>(x);
+            else if constexpr (std::is_same_v<T, bool>)
+              v["bool"] = x;
+            else
+              v["string"] = x;
           },
           value);
       params[id] = std::move(v);

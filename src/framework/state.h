@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/params.h"
 
@@ -24,8 +23,8 @@ using SavedValue = std::variant<float, int32_t, bool, std::string>;
 
 struct SavedState {
   std::string version;
-  std::map<std::string, SavedValue> params;       // parameter id -> value, in byte order
-  std::map<std::string, std::string> fields;      // persisted field key -> its JSON text
+  std::map<std::string, SavedValue> params;   // parameter id -> value, in byte order
+  std::map<std::string, std::string> fields;  // persisted field key -> its JSON text
 };
 
 // The document: {"version":..,"params":{..},"fields":{..}}, no white space. Nothing when it

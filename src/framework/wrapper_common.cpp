@@ -21,11 +21,16 @@ Parameter* ParamTable::by_hash(uint32_t id) const {
 }
 
 namespace {
-constexpr unsigned ftz_daz_bits = 0x8040;  // MXCSR flush-to-zero (bit 15), denormals-are-zero (bit 6)
+constexpr unsigned ftz_daz_bits =
+    0x8040;  // MXCSR flush-to-zero (bit 15), denormals-are-zero (bit 6)
 }
 
-DenormalGuard::DenormalGuard() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | ftz_daz_bits); }
-DenormalGuard::~DenormalGuard() { _mm_setcsr(saved_); }
+DenormalGuard::DenormalGuard() : saved_(_mm_getcsr()) {
+  _mm_setcsr(saved_ | ftz_daz_bits);
+}
+DenormalGuard::~DenormalGuard() {
+  _mm_setcsr(saved_);
+}
 
 TransportInfo advance_transport(const TransportInfo& t, uint32_t offset) {
   if (offset == 0) return t;
@@ -52,7 +57,9 @@ InstanceCore::InstanceCore(const PluginDescription& description)
 
 InstanceCore::~InstanceCore() = default;
 
-const AudioLayout& InstanceCore::layout() const { return description_.layouts[layout_index()]; }
+const AudioLayout& InstanceCore::layout() const {
+  return description_.layouts[layout_index()];
+}
 
 bool InstanceCore::select_layout(std::size_t index) {
   if (index >= description_.layouts.size()) return false;
@@ -72,7 +79,9 @@ void InstanceCore::activate(float sample_rate, uint32_t max_frames) {
   active_.store(true, std::memory_order_release);
 }
 
-void InstanceCore::deactivate() { active_.store(false, std::memory_order_release); }
+void InstanceCore::deactivate() {
+  active_.store(false, std::memory_order_release);
+}
 
 void InstanceCore::value_changed(Parameter& p) {
   if (active()) p.retarget_smoother(sample_rate(), false);
@@ -118,10 +127,11 @@ void InstanceCore::begin_block(HostPort main_in, HostPort main_out, const HostPo
         main_channels_ = ch;
         break;
       }
-      const float* in =
-          main_in.data && ch < main_in.channels ? main_in.data[ch] : nullptr;
-      if (in && in != out) std::memmove(out, in, frames * sizeof(float));
-      else if (!in) std::memset(out, 0, frames * sizeof(float));
+      const float* in = main_in.data && ch < main_in.channels ? main_in.data[ch] : nullptr;
+      if (in && in != out)
+        std::memmove(out, in, frames * sizeof(float));
+      else if (!in)
+        std::memset(out, 0, frames * sizeof(float));
     }
   }
   aux_in_block_ = static_cast<uint32_t>(std::min(l.aux_input_channels.size(), aux_ports_));

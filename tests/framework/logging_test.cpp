@@ -1,4 +1,6 @@
 // The logger's target and line form, and the fatal-error report that std::terminate runs.
+#include "framework/logging.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-
-#include "framework/logging.h"
 
 namespace tw::framework {
 namespace {
@@ -34,7 +34,8 @@ TEST(LoggingDeathTest, LinesGoToTheFileTheEnvironmentNames) {
       },
       ::testing::ExitedWithCode(0), "");
   const std::string text = read_file(path);
-  EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\d\d:\d\d:\d\d\.\d{3} \[INFO\] hello from the test\n$)")))
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex(R"(^\d\d:\d\d:\d\d\.\d{3} \[INFO\] hello from the test\n$)")))
       << text;
 }
 

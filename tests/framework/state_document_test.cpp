@@ -13,8 +13,12 @@ TEST(StateDocument, FloatsPrintAsShortest32BitText) {
   struct Case {
     float value;
     const char* text;
-  } cases[] = {{1.0f, "1.0"},          {100.0f, "100.0"},  {0.46634033f, "0.46634033"},
-               {0.1f, "0.1"},          {-2.5f, "-2.5"},    {3.9810719f, "3.981072"},
+  } cases[] = {{1.0f, "1.0"},
+               {100.0f, "100.0"},
+               {0.46634033f, "0.46634033"},
+               {0.1f, "0.1"},
+               {-2.5f, "-2.5"},
+               {3.9810719f, "3.981072"},
                {std::numeric_limits<float>::quiet_NaN(), "null"},
                {std::numeric_limits<float>::infinity(), "null"}};
   for (const auto& k : cases) {

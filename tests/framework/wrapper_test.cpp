@@ -1,10 +1,9 @@
 // The CLAP and VST3 wrappers in-process over a plug-in that records every call of its audio
 // routine: the pieces a host block is cut into, the transport of each piece, the auxiliary
 // inputs, when the smoother is retargeted, and the editor's parameter writers.
-#include <gtest/gtest.h>
-
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
+#include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <cstring>
@@ -24,17 +23,17 @@ struct Piece {
   const float* main0;
   uint32_t frames;
   std::size_t aux_ports;
-  float aux_first;  // first sample of auxiliary port 0, channel 0
-  float aux4_first; // first sample of auxiliary port 4, channel 1
+  float aux_first;   // first sample of auxiliary port 0, channel 0
+  float aux4_first;  // first sample of auxiliary port 4, channel 1
   std::optional<double> beats;
   std::optional<int64_t> samples;
   int32_t scale;
 };
 
 struct Recorder final : Plugin {
-  RealParameter gain{"free_gain", "Input Gain", 1.0f, FloatRange{0.25f, 4.0f, 0.5f},
-                     RealParameter::Options{" dB", std::nullopt, SmoothingKind::Logarithmic, 50.0f,
-                                            {}, {}}};
+  RealParameter gain{
+      "free_gain", "Input Gain", 1.0f, FloatRange{0.25f, 4.0f, 0.5f},
+      RealParameter::Options{" dB", std::nullopt, SmoothingKind::Logarithmic, 50.0f, {}, {}}};
   IntegerParameter scale{"scaling", "Scale", 24, IntRange{1, 100}, " Skip"};
   std::vector<Piece>* pieces;
   explicit Recorder(std::vector<Piece>* p) : pieces(p) {}
@@ -105,7 +104,8 @@ struct Events {
       return static_cast<uint32_t>(static_cast<Events*>(l->ctx)->items.size());
     };
     in.get = [](const clap_input_events* l, uint32_t i) {
-      return reinterpret_cast<const clap_event_header*>(static_cast<Events*>(l->ctx)->items[i].data());
+      return reinterpret_cast<const clap_event_header*>(
+          static_cast<Events*>(l->ctx)->items[i].data());
     };
     out.try_push = [](const clap_output_events* l, const clap_event_header* e) {
       auto* self = static_cast<Events*>(l->ctx);
@@ -165,8 +165,8 @@ struct Buffers {
   }
 };
 
-clap_process_status run(const clap_plugin* p, Buffers& b, uint32_t frames, Events& ev,
-                        Events& out, const clap_event_transport* transport = nullptr) {
+clap_process_status run(const clap_plugin* p, Buffers& b, uint32_t frames, Events& ev, Events& out,
+                        const clap_event_transport* transport = nullptr) {
   clap_process proc{};
   proc.frames_count = frames;
   proc.transport = transport;
@@ -221,10 +221,10 @@ TEST_F(ClapWrapper, SplitsAtParameterAndTransportEventsOnly) {
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
   Buffers b(512);
   Events ev, out;
-  ev.value(0, scale_id, 1.0);     // at the start: no empty piece before it
-  ev.note(50);                    // not a split
+  ev.value(0, scale_id, 1.0);  // at the start: no empty piece before it
+  ev.note(50);                 // not a split
   ev.value(100, scale_id, 4.0);
-  ev.value(100, gain_id, 0.7);    // same offset: one split
+  ev.value(100, gain_id, 0.7);  // same offset: one split
   ev.transport(300, 8.0);
   ev.value(400, scale_id, 9.0);
   clap_event_transport t{};
@@ -272,8 +272,8 @@ TEST_F(ClapWrapper, OversizedBlocksRunInPreparedChunks) {
 TEST_F(ClapWrapper, MissingSidechainIsSilence) {
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
   Buffers b(64);
-  b.inputs[1].data32 = nullptr;  // the host gives no data for side-chain 1
-  b.inputs[5].channel_count = 1; // and only one channel of side-chain 5
+  b.inputs[1].data32 = nullptr;   // the host gives no data for side-chain 1
+  b.inputs[5].channel_count = 1;  // and only one channel of side-chain 5
   Events ev, out;
   ASSERT_EQ(run(plugin, b, 64, ev, out), CLAP_PROCESS_CONTINUE);
   ASSERT_EQ(h.pieces.size(), 1u);
@@ -298,11 +298,10 @@ TEST_F(ClapWrapper, SmootherRetargetsOnlyOnceActiveAndResetsOnActivateAndLoad) {
   Events ev2;
   ev2.value(0, gain_id, 0.5);
   params->flush(plugin, &ev2.in, &out.out);
-  EXPECT_EQ(r.gain.smoothed().steps_left(), 2400);  // 50 ms at 48 kHz
+  EXPECT_EQ(r.gain.smoothed().steps_left(), 2400);         // 50 ms at 48 kHz
   EXPECT_NEAR(r.gain.smoothed().target(), 1.1875f, 1e-6);  // 0.25 + 3.75 * 0.5^2
 
-  const std::string doc =
-      R"({"params":{"free_gain":{"f32":2.0}},"fields":{}})";
+  const std::string doc = R"({"params":{"free_gain":{"f32":2.0}},"fields":{}})";
   ASSERT_TRUE(load_state(plugin, doc));
   EXPECT_EQ(r.gain.smoothed().steps_left(), 0);
   EXPECT_NEAR(r.gain.smoothed().current(), 2.0f, 1e-6);
@@ -471,12 +470,18 @@ TEST(Vst3Wrapper, EditorWritesGoToTheComponentHandler) {
     tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
-    tresult PLUGIN_API beginEdit(ParamID) override { log += "b"; return kResultOk; }
+    tresult PLUGIN_API beginEdit(ParamID) override {
+      log += "b";
+      return kResultOk;
+    }
     tresult PLUGIN_API performEdit(ParamID, ParamValue v) override {
       log += "p" + std::to_string(static_cast<int>(v * 99 + 0.5));
       return kResultOk;
     }
-    tresult PLUGIN_API endEdit(ParamID) override { log += "e"; return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID) override {
+      log += "e";
+      return kResultOk;
+    }
     tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
   } handler;
   Harness h;
@@ -522,7 +527,9 @@ TEST(Vst3Records, LongTextsAreCutToTheirFields) {
 
 TEST(Vst3Strings, Utf16Conversions) {
   char16_t buf[4];
-  vst3::copy_utf16(buf, 4, "\xF0\x9F\x8E\xB5" "ab");  // a pair needs two units: never split
+  vst3::copy_utf16(buf, 4,
+                   "\xF0\x9F\x8E\xB5"
+                   "ab");  // a pair needs two units: never split
   EXPECT_EQ(buf[0], 0xD83C);
   EXPECT_EQ(buf[1], 0xDFB5);
   EXPECT_EQ(buf[2], u'a');

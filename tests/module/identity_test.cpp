@@ -32,8 +32,8 @@ TEST(ModuleExports, OnlyTheFourEntryPointsAreExported) {
     names.insert(name);
   }
   pclose(p);
-  EXPECT_EQ(names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit",
-                                          "clap_entry"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "clap_entry"}));
 }
 
 TEST(ClapEntry, VersionAndFactoryLookup) {
@@ -85,9 +85,12 @@ TEST(ClapFactory, CreateRules) {
     const char* id;
     bool created;
   } cases[] = {
-      {"com.velmor.tracewinder", true},   {"com.velmor.tracewinder2", false},
-      {"com.velmor.tracewinde", false},   {"COM.VELMOR.TRACEWINDER", false},
-      {"", false},                        {nullptr, false},
+      {"com.velmor.tracewinder", true},
+      {"com.velmor.tracewinder2", false},
+      {"com.velmor.tracewinde", false},
+      {"COM.VELMOR.TRACEWINDER", false},
+      {"", false},
+      {nullptr, false},
   };
   for (const auto& c : cases) {
     const clap_plugin* p = f->create_plugin(f, h.host(), c.id);
@@ -104,9 +107,9 @@ TEST(ClapFactory, CreateRules) {
 
 TEST_F(ClapFixture, OffersExactlyItsExtensions) {
   const clap_plugin* p = plugin->get();
-  for (const char* id : {"clap.audio-ports", "clap.audio-ports-config", "clap.params", "clap.state",
-                         "clap.latency", "clap.tail", "clap.render", "clap.gui",
-                         "clap.timer-support"})
+  for (const char* id :
+       {"clap.audio-ports", "clap.audio-ports-config", "clap.params", "clap.state", "clap.latency",
+        "clap.tail", "clap.render", "clap.gui", "clap.timer-support"})
     EXPECT_NE(p->get_extension(p, id), nullptr) << id;
   for (const char* id : {"clap.note-ports", "clap.voice-info", "clap.audio-ports.x", "clap.param",
                          "", "clap.posix-fd-support"})
@@ -115,7 +118,9 @@ TEST_F(ClapFixture, OffersExactlyItsExtensions) {
 
   const auto* latency = plugin->ext<clap_plugin_latency>("clap.latency");
   EXPECT_EQ(latency->get(p), 0u);
-  struct Tail { uint32_t (*get)(const clap_plugin*); };
+  struct Tail {
+    uint32_t (*get)(const clap_plugin*);
+  };
   EXPECT_EQ(plugin->ext<Tail>("clap.tail")->get(p), 0u);
   struct Render {
     bool (*hard)(const clap_plugin*);
@@ -196,12 +201,9 @@ TEST(Vst3Factory, FactoryObjectsAreIndependentAndCounted) {
   struct Case {
     const TUID& iid;
     tresult result;
-  } cases[] = {{FUnknown_iid, kResultOk},
-               {IPluginFactory_iid, kResultOk},
-               {IPluginFactory2_iid, kResultOk},
-               {IPluginFactory3_iid, kResultOk},
-               {IComponent_iid, kNoInterface},
-               {IBStream_iid, kNoInterface}};
+  } cases[] = {{FUnknown_iid, kResultOk},        {IPluginFactory_iid, kResultOk},
+               {IPluginFactory2_iid, kResultOk}, {IPluginFactory3_iid, kResultOk},
+               {IComponent_iid, kNoInterface},   {IBStream_iid, kNoInterface}};
   for (const auto& c : cases) {
     void* obj = reinterpret_cast<void*>(1);
     EXPECT_EQ(a->queryInterface(c.iid, &obj), c.result);
@@ -249,9 +251,9 @@ TEST(Vst3Factory, CreateInstanceRules) {
   };
   for (const auto& c : cases) {
     void* obj = reinterpret_cast<void*>(1);
-    const tresult r = f->createInstance(static_cast<FIDString>(c.cid),
-                                        reinterpret_cast<FIDString>(*c.iid),
-                                        c.pass_obj ? &obj : nullptr);
+    const tresult r =
+        f->createInstance(static_cast<FIDString>(c.cid), reinterpret_cast<FIDString>(*c.iid),
+                          c.pass_obj ? &obj : nullptr);
     EXPECT_EQ(r, c.result) << c.name;
     if (!c.pass_obj) continue;
     if (r == kResultOk) {

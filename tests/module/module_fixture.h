@@ -65,8 +65,12 @@ struct Vst3Fixture : ::testing::Test {
   std::unique_ptr<host::Vst3Plugin> plugin;
 };
 
-inline std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
-inline std::string text_of(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
+inline std::vector<uint8_t> bytes_of(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+inline std::string text_of(const std::vector<uint8_t>& b) {
+  return {b.begin(), b.end()};
+}
 
 // The CLAP framing: 8-byte little-endian length, then the document.
 inline std::vector<uint8_t> clap_framed(const std::string& doc) {

@@ -48,9 +48,10 @@ TEST_F(Vst3Fixture, ValueTextsWithoutUnits) {
     ParamID id;
     double normalized;
     const char* text;
-  } cases[] = {{id_gain, 0.5, "0.00"},     {id_gain, 1.0, "12.00"},  {id_gain, 0.0, "-12.00"},
-               {id_length, 0.46634033, "100"}, {id_length, 1.0, "1000"}, {id_scale, 23.0 / 99, "24"},
-               {id_scale, 0.0, "1"},       {id_timing, 0.0, "Beat"}, {id_timing, 1.0, "Bar"}};
+  } cases[] = {
+      {id_gain, 0.5, "0.00"},         {id_gain, 1.0, "12.00"},  {id_gain, 0.0, "-12.00"},
+      {id_length, 0.46634033, "100"}, {id_length, 1.0, "1000"}, {id_scale, 23.0 / 99, "24"},
+      {id_scale, 0.0, "1"},           {id_timing, 0.0, "Beat"}, {id_timing, 1.0, "Bar"}};
   for (const auto& k : cases) EXPECT_EQ(plugin->value_text(k.id, k.normalized), k.text) << k.text;
   String128 s{};
   EXPECT_EQ(c->getParamStringByValue(12345, 0.5, s), kInvalidArgument);
@@ -65,13 +66,20 @@ TEST_F(Vst3Fixture, TextToValue) {
     tresult result;
     double normalized;
   } cases[] = {
-      {id_gain, "+24 dB", kResultOk, 1.0},     {id_gain, "-inf", kResultOk, 0.0},
-      {id_gain, "-40", kResultOk, 0.0},        {id_gain, "0 dB", kResultOk, 0.5},
-      {id_gain, "loud", kResultFalse, 0},      {id_length, "100 ms", kResultOk, 0.46634033},
-      {id_length, "100", kResultOk, 0.46634033}, {id_length, "100ms", kResultFalse, 0},
-      {id_scale, "24 Skip", kResultOk, 23.0 / 99}, {id_scale, "24", kResultOk, 23.0 / 99},
-      {id_scale, "24.0", kResultFalse, 0},     {id_scale, "24 skip", kResultFalse, 0},
-      {id_timing, " Bar ", kResultOk, 1.0},    {id_timing, "bar", kResultFalse, 0},
+      {id_gain, "+24 dB", kResultOk, 1.0},
+      {id_gain, "-inf", kResultOk, 0.0},
+      {id_gain, "-40", kResultOk, 0.0},
+      {id_gain, "0 dB", kResultOk, 0.5},
+      {id_gain, "loud", kResultFalse, 0},
+      {id_length, "100 ms", kResultOk, 0.46634033},
+      {id_length, "100", kResultOk, 0.46634033},
+      {id_length, "100ms", kResultFalse, 0},
+      {id_scale, "24 Skip", kResultOk, 23.0 / 99},
+      {id_scale, "24", kResultOk, 23.0 / 99},
+      {id_scale, "24.0", kResultFalse, 0},
+      {id_scale, "24 skip", kResultFalse, 0},
+      {id_timing, " Bar ", kResultOk, 1.0},
+      {id_timing, "bar", kResultFalse, 0},
   };
   for (const auto& k : cases) {
     std::u16string t = host::to_utf16(k.text);
@@ -88,7 +96,8 @@ TEST_F(Vst3Fixture, TextToValue) {
   EXPECT_EQ(c->getParamValueByString(id_length, reinterpret_cast<TChar*>(lone.data()), v),
             kInvalidArgument);
   std::u16string ok = u"5";
-  EXPECT_EQ(c->getParamValueByString(999, reinterpret_cast<TChar*>(ok.data()), v), kInvalidArgument);
+  EXPECT_EQ(c->getParamValueByString(999, reinterpret_cast<TChar*>(ok.data()), v),
+            kInvalidArgument);
   EXPECT_EQ(c->getParamValueByString(id_length, nullptr, v), kInvalidArgument);
 
   // 7.6 for "Length" becomes 8 ms once written: the normalised write snaps to the step.
@@ -144,9 +153,9 @@ TEST_F(ClapFixture, TextConversionsWithUnits) {
     clap_id id;
     double value;
     const char* text;
-  } cases[] = {{id_gain, 0.5, "0.00 dB"},     {id_length, 0.46634033, "100 ms"},
-               {id_scale, 23.0, "24 Skip"},   {id_scale, 0.0, "1 Skip"},
-               {id_timing, 0.0, "Beat"},      {id_timing, 1.0, "Bar"}};
+  } cases[] = {{id_gain, 0.5, "0.00 dB"},   {id_length, 0.46634033, "100 ms"},
+               {id_scale, 23.0, "24 Skip"}, {id_scale, 0.0, "1 Skip"},
+               {id_timing, 0.0, "Beat"},    {id_timing, 1.0, "Bar"}};
   for (const auto& k : cases) EXPECT_EQ(plugin->value_text(k.id, k.value), k.text);
 
   // The text is cut to the buffer less one byte and terminated.
@@ -178,9 +187,9 @@ TEST_F(ClapFixture, TextConversionsWithUnits) {
 TEST_F(ClapFixture, FlushAppliesValueEventsWhileInactive) {
   const clap_plugin* p = plugin->get();
   host::ClapEventList in, out;
-  in.add_param_value(0, id_scale, 6.0);    // "Scale" 7
-  in.add_param_value(0, id_timing, 1.0);   // "Bar"
-  in.add_param_value(0, 999, 1.0);         // no such parameter
+  in.add_param_value(0, id_scale, 6.0);   // "Scale" 7
+  in.add_param_value(0, id_timing, 1.0);  // "Bar"
+  in.add_param_value(0, 999, 1.0);        // no such parameter
   plugin->params()->flush(p, in.input(), out.output());
   EXPECT_EQ(plugin->value_text(id_scale, *plugin->value(id_scale)), "7 Skip");
   EXPECT_EQ(plugin->value_text(id_timing, *plugin->value(id_timing)), "Bar");

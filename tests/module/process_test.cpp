@@ -65,8 +65,10 @@ TEST_F(ClapFixture, PassesAudioThroughWithSidechainsAndTransport) {
     const auto expected = proc.input(0);
     for (auto& ch : proc.output()) std::fill(ch.begin(), ch.end(), 9.0f);
     proc.input_channel_counts[3] = k.empty_sidechain ? 0 : 2;
-    if (k.transport) proc.transport = host::make_clap_transport(beats, 120.0, true);
-    else proc.transport.reset();
+    if (k.transport)
+      proc.transport = host::make_clap_transport(beats, 120.0, true);
+    else
+      proc.transport.reset();
     beats += k.frames / 48000.0 * 2.0;
     ASSERT_EQ(proc.run(plugin->get(), k.frames, k.in_place), CLAP_PROCESS_CONTINUE) << k.name;
     for (uint32_t ch = 0; ch < 2; ++ch) {
@@ -138,8 +140,10 @@ TEST_F(Vst3Fixture, PassesAudioThroughWithSidechainsAndContext) {
     const auto expected = proc.input(0);
     for (auto& ch : proc.output()) std::fill(ch.begin(), ch.end(), 9.0f);
     proc.input_channel_counts[5] = k.empty_sidechain ? 0 : 2;
-    if (k.context) proc.context = host::make_vst3_context(beats, 120.0, 48000.0, true);
-    else proc.context.reset();
+    if (k.context)
+      proc.context = host::make_vst3_context(beats, 120.0, 48000.0, true);
+    else
+      proc.context.reset();
     beats += k.frames / 48000.0 * 2.0;
     ASSERT_EQ(proc.run(plugin->processor, k.frames, k.in_place), kResultOk) << k.name;
     for (uint32_t ch = 0; ch < 2; ++ch) {

@@ -8,12 +8,14 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-std::string with_params(const std::string& params, const std::string& fields =
-                                                       R"({"editor-state":"{\"size\":[800,400]}"})") {
+std::string with_params(const std::string& params,
+                        const std::string& fields = R"({"editor-state":"{\"size\":[800,400]}"})") {
   return R"({"version":"1.3.0","params":)" + params + R"(,"fields":)" + fields + "}";
 }
 
-TEST(DefaultDocument, IsTheExpectedBytes) { EXPECT_EQ(std::strlen(default_document), 177u); }
+TEST(DefaultDocument, IsTheExpectedBytes) {
+  EXPECT_EQ(std::strlen(default_document), 177u);
+}
 
 TEST_F(ClapFixture, DefaultStateIsFramedDocument) {
   const auto bytes = plugin->save();
@@ -44,19 +46,18 @@ struct LoadCase {
 std::vector<LoadCase> load_cases() {
   const std::string def_size = R"({\"size\":[1040,520]})";
   const std::string new_size = R"({\"size\":[800,400]})";
-  auto es = [](const std::string& text) {
-    return R"({"editor-state":")" + text + R"("})";
-  };
+  auto es = [](const std::string& text) { return R"({"editor-state":")" + text + R"("})"; };
   return {
       {"scale 7 and 800x400", with_params(R"({"scaling":{"i32":7}})"), true, R"({"i32":7})",
        new_size},
       {"no version", R"({"params":{"scaling":{"i32":7}},"fields":{}})", true, R"({"i32":7})",
        def_size},
-      {"no fields", R"({"version":"1.3.0","params":{"scaling":{"i32":7}}})", false,
-       R"({"i32":24})", def_size},
+      {"no fields", R"({"version":"1.3.0","params":{"scaling":{"i32":7}}})", false, R"({"i32":24})",
+       def_size},
       {"no params", R"({"version":"1.3.0","fields":{}})", false, R"({"i32":24})", def_size},
       {"as an array", R"(["1.3.0",{"scaling":{"i32":9}},{}])", true, R"({"i32":9})", def_size},
-      {"unknown members skipped", R"({"x":[1,{"y":null}],"params":{"scaling":{"i32":5},"nope":{"i32":1}},"fields":{"other":"zz"}})",
+      {"unknown members skipped",
+       R"({"x":[1,{"y":null}],"params":{"scaling":{"i32":5},"nope":{"i32":1}},"fields":{"other":"zz"}})",
        true, R"({"i32":5})", def_size},
       {"duplicate member", R"({"params":{"scaling":{"i32":5},"scaling":{"i32":6}},"fields":{}})",
        false, R"({"i32":24})", def_size},
@@ -64,8 +65,8 @@ std::vector<LoadCase> load_cases() {
        def_size},
       {"fraction for i32", with_params(R"({"scaling":{"i32":5.0}})"), false, R"({"i32":24})",
        def_size},
-      {"i32 out of range", with_params(R"({"scaling":{"i32":2147483648}})"), false,
-       R"({"i32":24})", def_size},
+      {"i32 out of range", with_params(R"({"scaling":{"i32":2147483648}})"), false, R"({"i32":24})",
+       def_size},
       {"null for f32", with_params(R"({"free_gain":{"f32":null}})"), false, R"({"i32":24})",
        def_size},
       {"string for f32", with_params(R"({"free_gain":{"f32":"1"}})"), false, R"({"i32":24})",
@@ -84,16 +85,19 @@ std::vector<LoadCase> load_cases() {
       {"syntax error", R"({"params":{"scaling":{"i32":5}},"fields":{})", false, R"({"i32":24})",
        def_size},
       {"empty", "", false, R"({"i32":24})", def_size},
-      {"deeply nested garbage", R"({"x":)" + std::string(100000, '[') + R"(,"params":{},"fields":{}})",
-       false, R"({"i32":24})", def_size},
+      {"deeply nested garbage",
+       R"({"x":)" + std::string(100000, '[') + R"(,"params":{},"fields":{}})", false,
+       R"({"i32":24})", def_size},
       {"scale out of range is clamped", with_params(R"({"scaling":{"i32":0}})"), true,
        R"({"i32":1})", new_size},
-      {"editor-state spaced", R"({"params":{},"fields":)" + es(R"( {\t\"size\" :\n[ 800 ,\r400 ] } )") + "}",
-       true, R"({"i32":24})", new_size},
+      {"editor-state spaced",
+       R"({"params":{},"fields":)" + es(R"( {\t\"size\" :\n[ 800 ,\r400 ] } )") + "}", true,
+       R"({"i32":24})", new_size},
       {"editor-state in an array", R"({"params":{},"fields":)" + es(R"([[800,400]])") + "}", true,
        R"({"i32":24})", new_size},
-      {"editor-state other key first", R"({"params":{},"fields":)" + es(R"({\"fields\":[1,2],\"size\":[800,400]})") + "}",
-       true, R"({"i32":24})", new_size},
+      {"editor-state other key first",
+       R"({"params":{},"fields":)" + es(R"({\"fields\":[1,2],\"size\":[800,400]})") + "}", true,
+       R"({"i32":24})", new_size},
   };
 }
 
@@ -135,18 +139,24 @@ TEST(StateLoad, EditorStateTexts) {
   struct Case {
     const char* text;
     bool applied;
-  } cases[] = {{R"({\"size\":[800,400]})", true},   {R"({\"size\":[800]})", false},
-               {R"({\"size\":[800,400,1]})", false}, {R"({\"size\":[-1,400]})", false},
-               {R"({\"size\":[800.0,400]})", false}, {R"({\"size\":[8e2,400]})", false},
-               {R"({\"size\":[4294967296,400]})", false}, {R"({\"size\":[4294967295,0]})", true},
-               {R"({})", false},                      {R"([])", false},
-               {R"([[800,400],[1,2]])", false},       {R"({\"size\":[800,400]}x)", false},
+  } cases[] = {{R"({\"size\":[800,400]})", true},
+               {R"({\"size\":[800]})", false},
+               {R"({\"size\":[800,400,1]})", false},
+               {R"({\"size\":[-1,400]})", false},
+               {R"({\"size\":[800.0,400]})", false},
+               {R"({\"size\":[8e2,400]})", false},
+               {R"({\"size\":[4294967296,400]})", false},
+               {R"({\"size\":[4294967295,0]})", true},
+               {R"({})", false},
+               {R"([])", false},
+               {R"([[800,400],[1,2]])", false},
+               {R"({\"size\":[800,400]}x)", false},
                {R"({\"size\":[1,1],\"size\":[800,400]})", false},
                {R"({\"a\":1,\"a\":2,\"size\":[800,400]})", true}};
   for (const auto& k : cases) {
     host::Vst3Plugin p(vst3_module().factory(), class_id());
-    const std::string doc =
-        R"({"params":{"scaling":{"i32":3}},"fields":{"editor-state":")" + std::string(k.text) + "\"}}";
+    const std::string doc = R"({"params":{"scaling":{"i32":3}},"fields":{"editor-state":")" +
+                            std::string(k.text) + "\"}}";
     ASSERT_TRUE(p.load(bytes_of(doc))) << k.text;
     const std::string saved = text_of(*p.save());
     EXPECT_EQ(member(saved, "scaling"), R"({"i32":3})") << k.text;  // parameters load regardless

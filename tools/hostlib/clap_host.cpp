@@ -9,15 +9,25 @@
 namespace tw::host {
 namespace {
 
-ClapHost* host_of(const clap_host* h) { return static_cast<ClapHost*>(h->host_data); }
+ClapHost* host_of(const clap_host* h) {
+  return static_cast<ClapHost*>(h->host_data);
+}
 
-bool CLAP_ABI is_main_thread(const clap_host*) { return true; }
-bool CLAP_ABI is_audio_thread(const clap_host*) { return true; }
+bool CLAP_ABI is_main_thread(const clap_host*) {
+  return true;
+}
+bool CLAP_ABI is_audio_thread(const clap_host*) {
+  return true;
+}
 const clap_host_thread_check thread_check{is_main_thread, is_audio_thread};
 
-void CLAP_ABI params_rescan(const clap_host* h, clap_param_rescan_flags) { host_of(h)->rescans++; }
+void CLAP_ABI params_rescan(const clap_host* h, clap_param_rescan_flags) {
+  host_of(h)->rescans++;
+}
 void CLAP_ABI params_clear(const clap_host*, clap_id, clap_param_clear_flags) {}
-void CLAP_ABI params_request_flush(const clap_host* h) { host_of(h)->flush_requests++; }
+void CLAP_ABI params_request_flush(const clap_host* h) {
+  host_of(h)->flush_requests++;
+}
 const clap_host_params host_params{params_rescan, params_clear, params_request_flush};
 
 void CLAP_ABI state_mark_dirty(const clap_host*) {}
@@ -25,8 +35,6 @@ const clap_host_state host_state{state_mark_dirty};
 
 void CLAP_ABI latency_changed(const clap_host*) {}
 const clap_host_latency host_latency{latency_changed};
-
-
 
 const void* CLAP_ABI get_extension(const clap_host*, const char* id) {
   if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK)) return &thread_check;
@@ -37,9 +45,15 @@ const void* CLAP_ABI get_extension(const clap_host*, const char* id) {
   if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return hostlib::clap_host_timer_support_extension();
   return nullptr;
 }
-void CLAP_ABI request_restart(const clap_host* h) { host_of(h)->restart_requests++; }
-void CLAP_ABI request_process(const clap_host* h) { host_of(h)->process_requests++; }
-void CLAP_ABI request_callback(const clap_host* h) { host_of(h)->callback_requests++; }
+void CLAP_ABI request_restart(const clap_host* h) {
+  host_of(h)->restart_requests++;
+}
+void CLAP_ABI request_process(const clap_host* h) {
+  host_of(h)->process_requests++;
+}
+void CLAP_ABI request_callback(const clap_host* h) {
+  host_of(h)->callback_requests++;
+}
 
 }  // namespace
 
@@ -76,8 +90,9 @@ ClapModule::~ClapModule() {
 }
 
 const clap_plugin_factory* ClapModule::factory() const {
-  return entry_ ? static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID))
-                : nullptr;
+  return entry_
+             ? static_cast<const clap_plugin_factory*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID))
+             : nullptr;
 }
 
 // ---------------------------------------------------------------- plug-in
@@ -171,7 +186,9 @@ ClapMemoryIStream::ClapMemoryIStream(std::vector<uint8_t> bytes) : data(std::mov
 // ---------------------------------------------------------------- events
 ClapEventList::ClapEventList() {
   in_.ctx = this;
-  in_.size = [](const clap_input_events* l) { return static_cast<const ClapEventList*>(l->ctx)->size(); };
+  in_.size = [](const clap_input_events* l) {
+    return static_cast<const ClapEventList*>(l->ctx)->size();
+  };
   in_.get = [](const clap_input_events* l, uint32_t i) {
     return static_cast<const ClapEventList*>(l->ctx)->get(i);
   };
@@ -226,8 +243,8 @@ clap_event_transport make_clap_transport(double beats, double tempo, bool playin
             CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
             (playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
   t.song_pos_beats = static_cast<clap_beattime>(beats * static_cast<double>(CLAP_BEATTIME_FACTOR));
-  t.song_pos_seconds = static_cast<clap_sectime>(beats * 60.0 / tempo *
-                                                 static_cast<double>(CLAP_SECTIME_FACTOR));
+  t.song_pos_seconds =
+      static_cast<clap_sectime>(beats * 60.0 / tempo * static_cast<double>(CLAP_SECTIME_FACTOR));
   t.tempo = tempo;
   const double bar = static_cast<double>(static_cast<int64_t>(beats / 4.0)) * 4.0;
   t.bar_start = static_cast<clap_beattime>(bar * static_cast<double>(CLAP_BEATTIME_FACTOR));
@@ -240,7 +257,8 @@ clap_event_transport make_clap_transport(double beats, double tempo, bool playin
 // ---------------------------------------------------------------- processor
 ClapProcessor::ClapProcessor(uint32_t channels, uint32_t aux_ports, uint32_t max_frames)
     : channels_(channels) {
-  in_.assign(1 + aux_ports, std::vector<std::vector<float>>(channels, std::vector<float>(max_frames)));
+  in_.assign(1 + aux_ports,
+             std::vector<std::vector<float>>(channels, std::vector<float>(max_frames)));
   out_.assign(channels, std::vector<float>(max_frames));
   in_ptrs_.resize(in_.size());
   in_bufs_.resize(in_.size());

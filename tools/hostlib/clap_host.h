@@ -131,7 +131,10 @@ struct ClapMemoryIStream {
 class ClapEventList {
  public:
   ClapEventList();
-  void clear() { storage_.clear(); offsets_.clear(); }
+  void clear() {
+    storage_.clear();
+    offsets_.clear();
+  }
   void add(const clap_event_header& e);  // copies e->size bytes; keep them sorted by time
   void add_param_value(uint32_t time, clap_id id, double value);
   void add_param_mod(uint32_t time, clap_id id, double amount);

@@ -19,7 +19,9 @@ LoadedModule::~LoadedModule() {
   if (handle_) dlclose(handle_);
 }
 
-void* LoadedModule::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* LoadedModule::symbol(const char* name) const {
+  return handle_ ? dlsym(handle_, name) : nullptr;
+}
 
 std::string vst3_binary_path(const std::string& bundle_path) {
   namespace fs = std::filesystem;

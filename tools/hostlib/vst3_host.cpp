@@ -12,7 +12,9 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-bool same(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
+bool same(const TUID a, const TUID b) {
+  return FUnknownPrivate::iidEqual(a, b);
+}
 
 template <class I>
 tresult answer(I* self, const TUID iid, const TUID own, void** obj) {
@@ -49,7 +51,8 @@ tresult PLUGIN_API Vst3MemoryStream::write(void* buffer, int32 n, int32* written
   if (fail_writes) return kResultFalse;
   if (n < 0 || !buffer) return kInvalidArgument;
   const int32 k = std::min(n, write_limit);
-  if (static_cast<std::size_t>(pos + k) > data.size()) data.resize(static_cast<std::size_t>(pos + k));
+  if (static_cast<std::size_t>(pos + k) > data.size())
+    data.resize(static_cast<std::size_t>(pos + k));
   if (k > 0) std::memcpy(data.data() + pos, buffer, static_cast<std::size_t>(k));
   pos += k;
   if (written) *written = k;
@@ -58,9 +61,12 @@ tresult PLUGIN_API Vst3MemoryStream::write(void* buffer, int32 n, int32* written
 
 tresult PLUGIN_API Vst3MemoryStream::seek(int64 p, int32 mode, int64* result) {
   int64 base = 0;
-  if (mode == kIBSeekCur) base = pos;
-  else if (mode == kIBSeekEnd) base = static_cast<int64>(data.size());
-  else if (mode != kIBSeekSet) return kInvalidArgument;
+  if (mode == kIBSeekCur)
+    base = pos;
+  else if (mode == kIBSeekEnd)
+    base = static_cast<int64>(data.size());
+  else if (mode != kIBSeekSet)
+    return kInvalidArgument;
   if (base + p < 0) return kResultFalse;
   pos = base + p;
   if (result) *result = pos;
@@ -132,7 +138,9 @@ tresult PLUGIN_API Vst3ComponentHandler::endEdit(ParamID id) {
   edits.push_back({'e', id, 0.0});
   return kResultOk;
 }
-tresult PLUGIN_API Vst3ComponentHandler::restartComponent(int32) { return kResultOk; }
+tresult PLUGIN_API Vst3ComponentHandler::restartComponent(int32) {
+  return kResultOk;
+}
 
 // ---------------------------------------------------------------- module
 Vst3Module::Vst3Module(const std::string& bundle_or_binary)

@@ -23,9 +23,13 @@ namespace tw::host {
 
 // Reference counting for host objects that live on the stack or in a member: counted, never
 // deleted by release().
-#define TW_HOST_REFCOUNT                                                        \
-  Steinberg::uint32 PLUGIN_API addRef() override { return ++refs; }             \
-  Steinberg::uint32 PLUGIN_API release() override { return --refs; }           \
+#define TW_HOST_REFCOUNT                            \
+  Steinberg::uint32 PLUGIN_API addRef() override {  \
+    return ++refs;                                  \
+  }                                                 \
+  Steinberg::uint32 PLUGIN_API release() override { \
+    return --refs;                                  \
+  }                                                 \
   std::atomic<Steinberg::uint32> refs{1};
 
 class Vst3MemoryStream final : public Steinberg::IBStream {
@@ -35,7 +39,8 @@ class Vst3MemoryStream final : public Steinberg::IBStream {
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
   TW_HOST_REFCOUNT
-  Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 n, Steinberg::int32* got) override;
+  Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 n,
+                                     Steinberg::int32* got) override;
   Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 n,
                                       Steinberg::int32* written) override;
   Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode,

@@ -20,8 +20,8 @@ std::unique_ptr<OwnedDescriptor> build_plugin_descriptor(const PluginIdentity& i
   for (const auto& f : d->features) d->feature_pointers.push_back(f.c_str());
   d->feature_pointers.push_back(nullptr);
   auto& c = d->descriptor;
-  c.clap_version = clap_version_t{identity.clap_version[0], identity.clap_version[1],
-                                  identity.clap_version[2]};
+  c.clap_version =
+      clap_version_t{identity.clap_version[0], identity.clap_version[1], identity.clap_version[2]};
   c.id = d->id.c_str();
   c.name = d->name.c_str();
   c.vendor = d->vendor.c_str();
@@ -42,9 +42,13 @@ struct Factory {
   std::unique_ptr<OwnedDescriptor> descriptor;
 };
 
-const Factory* factory_of(const clap_plugin_factory* f) { return reinterpret_cast<const Factory*>(f); }
+const Factory* factory_of(const clap_plugin_factory* f) {
+  return reinterpret_cast<const Factory*>(f);
+}
 
-uint32_t CLAP_ABI get_plugin_count(const clap_plugin_factory* f) { return f ? 1 : 0; }
+uint32_t CLAP_ABI get_plugin_count(const clap_plugin_factory* f) {
+  return f ? 1 : 0;
+}
 
 const clap_plugin_descriptor* CLAP_ABI get_plugin_descriptor(const clap_plugin_factory* f,
                                                              uint32_t index) {

@@ -30,11 +30,17 @@ void copy_text(char (&dst)[N], const std::string& src) {
   dst[n] = '\0';
 }
 
-ClapInstance* self(const clap_plugin* p) { return ClapInstance::from(p); }
+ClapInstance* self(const clap_plugin* p) {
+  return ClapInstance::from(p);
+}
 
 // ---------------------------------------------------------------- clap_plugin
-bool CLAP_ABI plugin_init(const clap_plugin* p) { return self(p) && self(p)->init(); }
-void CLAP_ABI plugin_destroy(const clap_plugin* p) { delete self(p); }
+bool CLAP_ABI plugin_init(const clap_plugin* p) {
+  return self(p) && self(p)->init();
+}
+void CLAP_ABI plugin_destroy(const clap_plugin* p) {
+  delete self(p);
+}
 bool CLAP_ABI plugin_activate(const clap_plugin* p, double sr, uint32_t min_frames,
                               uint32_t max_frames) {
   return self(p) && self(p)->activate(sr, min_frames, max_frames);
@@ -42,7 +48,9 @@ bool CLAP_ABI plugin_activate(const clap_plugin* p, double sr, uint32_t min_fram
 void CLAP_ABI plugin_deactivate(const clap_plugin* p) {
   if (self(p)) self(p)->deactivate();
 }
-bool CLAP_ABI plugin_start_processing(const clap_plugin* p) { return self(p) != nullptr; }
+bool CLAP_ABI plugin_start_processing(const clap_plugin* p) {
+  return self(p) != nullptr;
+}
 void CLAP_ABI plugin_stop_processing(const clap_plugin*) {}
 void CLAP_ABI plugin_reset(const clap_plugin*) {}
 clap_process_status CLAP_ABI plugin_process(const clap_plugin* p, const clap_process* process) {
@@ -178,7 +186,8 @@ bool CLAP_ABI params_get_value(const clap_plugin* p, clap_id id, double* value) 
   if (!self(p) || !value) return false;
   const Parameter* param = self(p)->core().params().by_hash(id);
   if (!param) return false;
-  *value = static_cast<double>(param->unmodulated_normalized_value()) * ClapInstance::clap_max(*param);
+  *value =
+      static_cast<double>(param->unmodulated_normalized_value()) * ClapInstance::clap_max(*param);
   return true;
 }
 
@@ -270,13 +279,19 @@ bool CLAP_ABI state_load(const clap_plugin* p, const clap_istream* stream) {
 const clap_plugin_state state_ext{state_save, state_load};
 
 // ---------------------------------------------------------------- latency, tail, render
-uint32_t CLAP_ABI latency_get(const clap_plugin*) { return 0; }
+uint32_t CLAP_ABI latency_get(const clap_plugin*) {
+  return 0;
+}
 const clap_plugin_latency latency_ext{latency_get};
 
-uint32_t CLAP_ABI tail_get(const clap_plugin*) { return 0; }
+uint32_t CLAP_ABI tail_get(const clap_plugin*) {
+  return 0;
+}
 const clap_plugin_tail tail_ext{tail_get};
 
-bool CLAP_ABI render_hard_realtime(const clap_plugin*) { return false; }
+bool CLAP_ABI render_hard_realtime(const clap_plugin*) {
+  return false;
+}
 bool CLAP_ABI render_set(const clap_plugin* p, clap_plugin_render_mode mode) {
   return self(p) && (mode == CLAP_RENDER_REALTIME || mode == CLAP_RENDER_OFFLINE);
 }
@@ -284,10 +299,14 @@ const clap_plugin_render render_ext{render_hard_realtime, render_set};
 
 clap_process_status to_clap_status(ProcessResult r) {
   switch (r) {
-    case ProcessResult::Error: return CLAP_PROCESS_ERROR;
-    case ProcessResult::Normal: return CLAP_PROCESS_CONTINUE;
-    case ProcessResult::Tail: return CLAP_PROCESS_TAIL;
-    case ProcessResult::KeepAlive: return CLAP_PROCESS_CONTINUE;
+    case ProcessResult::Error:
+      return CLAP_PROCESS_ERROR;
+    case ProcessResult::Normal:
+      return CLAP_PROCESS_CONTINUE;
+    case ProcessResult::Tail:
+      return CLAP_PROCESS_TAIL;
+    case ProcessResult::KeepAlive:
+      return CLAP_PROCESS_CONTINUE;
   }
   return CLAP_PROCESS_CONTINUE;
 }
@@ -311,7 +330,9 @@ ClapInstance::ClapInstance(const PluginDescription& description, const clap_host
   plugin_.on_main_thread = plugin_on_main_thread;
 }
 
-ClapInstance::~ClapInstance() { gui_.reset(); }
+ClapInstance::~ClapInstance() {
+  gui_.reset();
+}
 
 ClapInstance* ClapInstance::from(const clap_plugin* plugin) {
   return plugin ? static_cast<ClapInstance*>(plugin->plugin_data) : nullptr;
@@ -323,7 +344,8 @@ double ClapInstance::clap_max(const Parameter& p) {
 
 bool ClapInstance::init() {
   if (host_ && host_->get_extension)
-    host_params_ = static_cast<const clap_host_params*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
+    host_params_ =
+        static_cast<const clap_host_params*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
 #if TW_CLAP_GUI
   if (core_.editor() && !gui_) gui_ = std::make_unique<ClapGui>(host_, *core_.editor(), writer_);
 #endif
@@ -336,7 +358,9 @@ bool ClapInstance::activate(double sample_rate, uint32_t, uint32_t max_frames) {
   return true;
 }
 
-void ClapInstance::deactivate() { core_.deactivate(); }
+void ClapInstance::deactivate() {
+  core_.deactivate();
+}
 
 void ClapInstance::queue_event(const QueuedEvent& e) {
   queue_.push(e);  // a full queue drops the event; the value itself has changed already
@@ -399,7 +423,8 @@ TransportInfo transport_from_clap(const clap_event_transport& t, float sample_ra
   if (t.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE)
     info.time_signature = TimeSignature{t.tsig_num, t.tsig_denom};
   if (t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) {
-    info.pos_beats = static_cast<double>(t.song_pos_beats) / static_cast<double>(CLAP_BEATTIME_FACTOR);
+    info.pos_beats =
+        static_cast<double>(t.song_pos_beats) / static_cast<double>(CLAP_BEATTIME_FACTOR);
     info.bar_start = static_cast<double>(t.bar_start) / static_cast<double>(CLAP_BEATTIME_FACTOR);
   }
   if (t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE)
@@ -500,9 +525,9 @@ void ClapParamWriter::begin_gesture(Parameter& p) {
 
 void ClapParamWriter::write_normalized(Parameter& p, float normalized) {
   instance_.core().set_normalized(p, normalized);
-  instance_.queue_event({CLAP_EVENT_PARAM_VALUE, p.hash(),
-                         static_cast<double>(p.unmodulated_normalized_value()) *
-                             ClapInstance::clap_max(p)});
+  instance_.queue_event(
+      {CLAP_EVENT_PARAM_VALUE, p.hash(),
+       static_cast<double>(p.unmodulated_normalized_value()) * ClapInstance::clap_max(p)});
 }
 
 void ClapParamWriter::end_gesture(Parameter& p) {

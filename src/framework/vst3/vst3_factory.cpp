@@ -90,6 +90,8 @@ bool module_entry() {
   return true;
 }
 
-bool module_exit() { return true; }
+bool module_exit() {
+  return true;
+}
 
 }  // namespace tw::framework::vst3

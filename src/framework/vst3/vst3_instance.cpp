@@ -38,7 +38,9 @@ bool is_null(T& ref) {
   return p == nullptr;
 }
 
-bool iid_is(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
+bool iid_is(const TUID a, const TUID b) {
+  return FUnknownPrivate::iidEqual(a, b);
+}
 
 uint32_t input_bus_count(const AudioLayout& l) {
   return (l.main_input_channels > 0 ? 1u : 0u) + static_cast<uint32_t>(l.aux_input_channels.size());
@@ -76,14 +78,20 @@ bool bus_of(const AudioLayout& l, BusDirection dir, int32 index, uint32_t& chann
 
 SpeakerArrangement arrangement_of(uint32_t channels) {
   switch (channels) {
-    case 0: return SpeakerArr::kEmpty;
-    case 1: return SpeakerArr::kMono;
-    case 2: return SpeakerArr::kStereo;
-    default: return channels >= 64 ? ~SpeakerArrangement{0} : (SpeakerArrangement{1} << channels) - 1;
+    case 0:
+      return SpeakerArr::kEmpty;
+    case 1:
+      return SpeakerArr::kMono;
+    case 2:
+      return SpeakerArr::kStereo;
+    default:
+      return channels >= 64 ? ~SpeakerArrangement{0} : (SpeakerArrangement{1} << channels) - 1;
   }
 }
 
-uint32_t speaker_count(SpeakerArrangement a) { return static_cast<uint32_t>(std::popcount(a)); }
+uint32_t speaker_count(SpeakerArrangement a) {
+  return static_cast<uint32_t>(std::popcount(a));
+}
 
 // The numbers a layout needs: main input, auxiliary inputs, main output, auxiliary outputs.
 bool layout_matches(const AudioLayout& l, const SpeakerArrangement* inputs, int32 num_ins,
@@ -92,7 +100,8 @@ bool layout_matches(const AudioLayout& l, const SpeakerArrangement* inputs, int3
       static_cast<uint32_t>(num_outs) != output_bus_count(l))
     return false;
   int32 i = 0;
-  if (l.main_input_channels > 0 && speaker_count(inputs[i++]) != l.main_input_channels) return false;
+  if (l.main_input_channels > 0 && speaker_count(inputs[i++]) != l.main_input_channels)
+    return false;
   for (uint32_t c : l.aux_input_channels)
     if (speaker_count(inputs[i++]) != c) return false;
   int32 o = 0;
@@ -103,7 +112,9 @@ bool layout_matches(const AudioLayout& l, const SpeakerArrangement* inputs, int3
   return true;
 }
 
-Parameter* param_of(InstanceCore& core, ParamID id) { return core.params().by_hash(id); }
+Parameter* param_of(InstanceCore& core, ParamID id) {
+  return core.params().by_hash(id);
+}
 
 HostPort port_of(const AudioBusBuffers& b) {
   if (b.numChannels <= 0 || !b.channelBuffers32) return {};
@@ -159,7 +170,9 @@ tresult PLUGIN_API Vst3Instance::queryInterface(const TUID iid, void** obj) {
   return kResultOk;
 }
 
-uint32 PLUGIN_API Vst3Instance::addRef() { return ++refs_; }
+uint32 PLUGIN_API Vst3Instance::addRef() {
+  return ++refs_;
+}
 
 uint32 PLUGIN_API Vst3Instance::release() {
   const uint32 r = --refs_;
@@ -167,12 +180,20 @@ uint32 PLUGIN_API Vst3Instance::release() {
   return r;
 }
 
-tresult PLUGIN_API Vst3Instance::initialize(FUnknown*) { return kResultOk; }
-tresult PLUGIN_API Vst3Instance::terminate() { return kResultOk; }
+tresult PLUGIN_API Vst3Instance::initialize(FUnknown*) {
+  return kResultOk;
+}
+tresult PLUGIN_API Vst3Instance::terminate() {
+  return kResultOk;
+}
 
 // ---------------------------------------------------------------- IComponent
-tresult PLUGIN_API Vst3Instance::getControllerClassId(TUID) { return kNoInterface; }
-tresult PLUGIN_API Vst3Instance::setIoMode(IoMode) { return kResultOk; }
+tresult PLUGIN_API Vst3Instance::getControllerClassId(TUID) {
+  return kNoInterface;
+}
+tresult PLUGIN_API Vst3Instance::setIoMode(IoMode) {
+  return kResultOk;
+}
 
 int32 PLUGIN_API Vst3Instance::getBusCount(MediaType type, BusDirection dir) {
   if (type != kAudio) return 0;
@@ -223,8 +244,10 @@ tresult PLUGIN_API Vst3Instance::activateBus(MediaType type, BusDirection dir, i
 }
 
 tresult PLUGIN_API Vst3Instance::setActive(TBool state) {
-  if (state) core_.activate(setup_sample_rate_, setup_max_frames_);
-  else core_.deactivate();
+  if (state)
+    core_.activate(setup_sample_rate_, setup_max_frames_);
+  else
+    core_.deactivate();
   return kResultOk;
 }
 
@@ -376,18 +399,23 @@ tresult PLUGIN_API Vst3Instance::canProcessSampleSize(int32 size) {
   return size == kSample32 ? kResultOk : kResultFalse;
 }
 
-uint32 PLUGIN_API Vst3Instance::getLatencySamples() { return 0; }
+uint32 PLUGIN_API Vst3Instance::getLatencySamples() {
+  return 0;
+}
 
 tresult PLUGIN_API Vst3Instance::setupProcessing(ProcessSetup& setup) {
   if (is_null(setup)) return kInvalidArgument;
   if (setup.symbolicSampleSize != kSample32) return kResultFalse;
   if (!(setup.sampleRate > 0.0)) return kResultFalse;
   setup_sample_rate_ = static_cast<float>(setup.sampleRate);
-  setup_max_frames_ = setup.maxSamplesPerBlock > 0 ? static_cast<uint32_t>(setup.maxSamplesPerBlock) : 0;
+  setup_max_frames_ =
+      setup.maxSamplesPerBlock > 0 ? static_cast<uint32_t>(setup.maxSamplesPerBlock) : 0;
   return kResultOk;
 }
 
-tresult PLUGIN_API Vst3Instance::setProcessing(TBool) { return kResultOk; }
+tresult PLUGIN_API Vst3Instance::setProcessing(TBool) {
+  return kResultOk;
+}
 
 void Vst3Instance::collect_points(IParameterChanges* changes) {
   points_.clear();
@@ -436,7 +464,8 @@ tresult PLUGIN_API Vst3Instance::process(ProcessData& data) {
   }
   if (data.outputs && data.numOutputs > 0) {
     out = port_of(data.outputs[0]);
-    if (data.inputs && data.numInputs > 0) data.outputs[0].silenceFlags = data.inputs[0].silenceFlags;
+    if (data.inputs && data.numInputs > 0)
+      data.outputs[0].silenceFlags = data.inputs[0].silenceFlags;
   }
   core_.begin_block(in, out, aux.data(), aux_count, frames);
 
@@ -466,7 +495,9 @@ tresult PLUGIN_API Vst3Instance::process(ProcessData& data) {
   return result == ProcessResult::Error ? kResultFalse : kResultOk;
 }
 
-uint32 PLUGIN_API Vst3Instance::getTailSamples() { return kNoTail; }
+uint32 PLUGIN_API Vst3Instance::getTailSamples() {
+  return kNoTail;
+}
 
 // ---------------------------------------------------------------- IMidiMapping
 tresult PLUGIN_API Vst3Instance::getMidiControllerAssignment(int32, int16, CtrlNumber, ParamID&) {
@@ -474,7 +505,9 @@ tresult PLUGIN_API Vst3Instance::getMidiControllerAssignment(int32, int16, CtrlN
 }
 
 // ---------------------------------------------------------------- INoteExpressionController
-int32 PLUGIN_API Vst3Instance::getNoteExpressionCount(int32, int16) { return 0; }
+int32 PLUGIN_API Vst3Instance::getNoteExpressionCount(int32, int16) {
+  return 0;
+}
 tresult PLUGIN_API Vst3Instance::getNoteExpressionInfo(int32, int16, int32,
                                                        NoteExpressionTypeInfo&) {
   return kInvalidArgument;
@@ -492,12 +525,14 @@ tresult PLUGIN_API Vst3Instance::getNoteExpressionValueByString(int32, int16, No
 // ---------------------------------------------------------------- IProcessContextRequirements
 uint32 PLUGIN_API Vst3Instance::getProcessContextRequirements() {
   using R = IProcessContextRequirements;
-  return R::kNeedProjectTimeMusic | R::kNeedBarPositionMusic | R::kNeedCycleMusic |
-         R::kNeedTempo | R::kNeedTimeSignature | R::kNeedTransportState;
+  return R::kNeedProjectTimeMusic | R::kNeedBarPositionMusic | R::kNeedCycleMusic | R::kNeedTempo |
+         R::kNeedTimeSignature | R::kNeedTransportState;
 }
 
 // ---------------------------------------------------------------- IUnitInfo: one root unit
-int32 PLUGIN_API Vst3Instance::getUnitCount() { return 1; }
+int32 PLUGIN_API Vst3Instance::getUnitCount() {
+  return 1;
+}
 
 tresult PLUGIN_API Vst3Instance::getUnitInfo(int32 index, UnitInfo& info) {
   if (index != 0 || is_null(info)) return kInvalidArgument;
@@ -509,21 +544,28 @@ tresult PLUGIN_API Vst3Instance::getUnitInfo(int32 index, UnitInfo& info) {
   return kResultOk;
 }
 
-int32 PLUGIN_API Vst3Instance::getProgramListCount() { return 0; }
+int32 PLUGIN_API Vst3Instance::getProgramListCount() {
+  return 0;
+}
 tresult PLUGIN_API Vst3Instance::getProgramListInfo(int32, ProgramListInfo&) {
   return kInvalidArgument;
 }
 tresult PLUGIN_API Vst3Instance::getProgramName(ProgramListID, int32, String128) {
   return kInvalidArgument;
 }
-tresult PLUGIN_API Vst3Instance::getProgramInfo(ProgramListID, int32, Steinberg::Vst::CString, String128) {
+tresult PLUGIN_API Vst3Instance::getProgramInfo(ProgramListID, int32, Steinberg::Vst::CString,
+                                                String128) {
   return kInvalidArgument;
 }
-tresult PLUGIN_API Vst3Instance::hasProgramPitchNames(ProgramListID, int32) { return kResultFalse; }
+tresult PLUGIN_API Vst3Instance::hasProgramPitchNames(ProgramListID, int32) {
+  return kResultFalse;
+}
 tresult PLUGIN_API Vst3Instance::getProgramPitchName(ProgramListID, int32, int16, String128) {
   return kResultFalse;
 }
-UnitID PLUGIN_API Vst3Instance::getSelectedUnit() { return kRootUnitId; }
+UnitID PLUGIN_API Vst3Instance::getSelectedUnit() {
+  return kRootUnitId;
+}
 tresult PLUGIN_API Vst3Instance::selectUnit(UnitID id) {
   return id == kRootUnitId ? kResultOk : kInvalidArgument;
 }

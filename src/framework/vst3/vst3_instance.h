@@ -71,7 +71,8 @@ class Vst3Instance final : public Steinberg::Vst::IComponent,
   Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& in_info,
                                                Steinberg::Vst::RoutingInfo& out_info) override;
   Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type,
-                                            Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                            Steinberg::Vst::BusDirection dir,
+                                            Steinberg::int32 index,
                                             Steinberg::TBool state) override;
   Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
   // Also IEditController::setState / getState: the same document serves both.
@@ -89,15 +90,15 @@ class Vst3Instance final : public Steinberg::Vst::IComponent,
   Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id,
                                                       Steinberg::Vst::TChar* string,
                                                       Steinberg::Vst::ParamValue& value) override;
-  Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(
-      Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
-  Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(
-      Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue plain) override;
+  Steinberg::Vst::ParamValue PLUGIN_API
+  normalizedParamToPlain(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+  Steinberg::Vst::ParamValue PLUGIN_API
+  plainParamToNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue plain) override;
   Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                    Steinberg::Vst::ParamValue value) override;
-  Steinberg::tresult PLUGIN_API setComponentHandler(
-      Steinberg::Vst::IComponentHandler* handler) override;
+  Steinberg::tresult PLUGIN_API
+  setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
   // IAudioProcessor
@@ -116,16 +117,17 @@ class Vst3Instance final : public Steinberg::Vst::IComponent,
   Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
   // IMidiMapping
-  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(
-      Steinberg::int32 bus, Steinberg::int16 channel, Steinberg::Vst::CtrlNumber number,
-      Steinberg::Vst::ParamID& id) override;
+  Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 bus,
+                                                            Steinberg::int16 channel,
+                                                            Steinberg::Vst::CtrlNumber number,
+                                                            Steinberg::Vst::ParamID& id) override;
 
   // INoteExpressionController
   Steinberg::int32 PLUGIN_API getNoteExpressionCount(Steinberg::int32 bus,
                                                      Steinberg::int16 channel) override;
-  Steinberg::tresult PLUGIN_API getNoteExpressionInfo(
-      Steinberg::int32 bus, Steinberg::int16 channel, Steinberg::int32 index,
-      Steinberg::Vst::NoteExpressionTypeInfo& info) override;
+  Steinberg::tresult PLUGIN_API
+  getNoteExpressionInfo(Steinberg::int32 bus, Steinberg::int16 channel, Steinberg::int32 index,
+                        Steinberg::Vst::NoteExpressionTypeInfo& info) override;
   Steinberg::tresult PLUGIN_API getNoteExpressionStringByValue(
       Steinberg::int32 bus, Steinberg::int16 channel, Steinberg::Vst::NoteExpressionTypeID id,
       Steinberg::Vst::NoteExpressionValue value, Steinberg::Vst::String128 string) override;
@@ -159,8 +161,8 @@ class Vst3Instance final : public Steinberg::Vst::IComponent,
   Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override;
   Steinberg::tresult PLUGIN_API selectUnit(Steinberg::Vst::UnitID id) override;
   Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type,
-                                             Steinberg::Vst::BusDirection dir,
-                                             Steinberg::int32 bus, Steinberg::int32 channel,
+                                             Steinberg::Vst::BusDirection dir, Steinberg::int32 bus,
+                                             Steinberg::int32 channel,
                                              Steinberg::Vst::UnitID& unit) override;
   Steinberg::tresult PLUGIN_API setUnitProgramData(Steinberg::int32 list_or_unit,
                                                    Steinberg::int32 program,
