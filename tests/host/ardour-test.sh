@@ -44,5 +44,16 @@ run_phase() {
 }
 
 run_phase create
+# Ardour keeps the plug-in's own state (getState) in the session: the saved document must be
+# there with the changed value.
+found=0
+while read -r blob; do
+  if printf '%s' "$blob" | base64 -d 2>/dev/null | grep -aq '"scaling":{"i32":7}'; then found=1; fi
+done < <(grep -o '[A-Za-z0-9+/=]\{40,\}' "$scratch/session/tw.ardour")
+if [ "$found" != 1 ]; then
+  echo "the session file holds no saved state of the plug-in with the changed value" >&2
+  exit 1
+fi
+echo "SESSION holds the plug-in's saved document"
 run_phase load
 echo "Ardour: session created, processed, saved and reloaded with the changed value"
