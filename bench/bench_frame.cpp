@@ -34,8 +34,8 @@ struct Scene {
     for (std::size_t k = 0; k < core::trace_count; ++k) {
       std::vector<float> s(samples);
       for (std::size_t i = 0; i < samples; ++i) {
-        s[i] = 0.7f * float(std::sin(2.0 * M_PI * 440.0 * (k + 1) * double(i) / 48000.0)) +
-               noise(rng);
+        s[i] =
+            0.7f * float(std::sin(2.0 * M_PI * 440.0 * (k + 1) * double(i) / 48000.0)) + noise(rng);
       }
       f.fill(k, s);
     }
@@ -86,7 +86,8 @@ void BM_WholeFrameBody(benchmark::State& state) {
   editor::EditorHandles handles = editor::editor_handles(scene.f.plugin);
   NullWriter writer;
   for (auto _ : state) {
-    scene.gui.raw_frame([&] { editor::update_frame(handles, *ImGui::GetCurrentContext(), writer); });
+    scene.gui.raw_frame(
+        [&] { editor::update_frame(handles, *ImGui::GetCurrentContext(), writer); });
   }
   state.SetLabel(analyze ? "spectrum" : "scope");
 }

@@ -24,12 +24,18 @@ std::array<core::trace_index, core::trace_count> draw_order(core::trace_index fo
 
 PlotLine& ScopeLinesContext::line(core::trace_index t) {
   switch (t) {
-    case 0: return line_in;
-    case 1: return line_2;
-    case 2: return line_3;
-    case 3: return line_4;
-    case 4: return line_5;
-    default: return line_6;
+    case 0:
+      return line_in;
+    case 1:
+      return line_2;
+    case 2:
+      return line_3;
+    case 3:
+      return line_4;
+    case 4:
+      return line_5;
+    default:
+      return line_6;
   }
 }
 

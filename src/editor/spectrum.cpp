@@ -48,7 +48,9 @@ float tilt_of(float freq) {
   return std::pow(ratio, spectrum_tilt / 20.0f);
 }
 
-float x_of(float freq) { return std::log10(freq) * spectrum_x_scale + spectrum_x_offset; }
+float x_of(float freq) {
+  return std::log10(freq) * spectrum_x_scale + spectrum_x_offset;
+}
 
 float y_of(float tilt, float magnitude) {
   float v = tilt * magnitude;
@@ -88,7 +90,9 @@ std::vector<toolkit::Pos2> spectrum_points(std::span<const float> freqs,
   return points;
 }
 
-float grid_x(float freq) { return spectrum_x_scale * std::log10(freq); }
+float grid_x(float freq) {
+  return spectrum_x_scale * std::log10(freq);
+}
 
 void spectrum_grid(toolkit::Painter& painter, std::vector<toolkit::Shape>& shapes) {
   for (const auto& line : major_grid_freqs) {
@@ -124,7 +128,8 @@ void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter) {
     // spectrum_points, with the shared axis.
     const std::size_t n = std::min(axis.freqs.size(), bins.size());
     points[k].reserve(n);
-    for (std::size_t i = 0; i < n; ++i) points[k].push_back({axis.x[i], y_of(axis.tilt[i], bins[i])});
+    for (std::size_t i = 0; i < n; ++i)
+      points[k].push_back({axis.x[i], y_of(axis.tilt[i], bins[i])});
   }
 
   std::vector<toolkit::Shape> shapes;

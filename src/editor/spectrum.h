@@ -39,8 +39,8 @@ inline constexpr MajorGridLine major_grid_freqs[] = {
     {0.0f, "0"},       {10.0f, "10"},     {20.0f, "20"},       {50.0f, "50"},
     {100.0f, "100"},   {200.0f, "200"},   {500.0f, "500"},     {1000.0f, "1000"},
     {2000.0f, "2000"}, {5000.0f, "5000"}, {10000.0f, "10000"}, {18000.0f, "18000"}};
-inline constexpr float minor_grid_freqs[] = {30,   40,   60,   70,   80,   90,   300,  400,  600,
-                                             700,  800,  900,  3000, 4000, 6000, 7000, 8000, 9000};
+inline constexpr float minor_grid_freqs[] = {30,  40,  60,  70,   80,   90,   300,  400,  600,
+                                             700, 800, 900, 3000, 4000, 6000, 7000, 8000, 9000};
 
 using ComplexBuffer = std::vector<std::complex<float>>;
 

@@ -99,8 +99,9 @@ void build_scope_lines(DisplayContext& ctx) {
                                   ctx.palette.channels[t], width_aux);
   }
   if (read(ctx.show_sum)) {
-    lines.line_sum = make_line(collect_sum_points(sum),
-                               toolkit::scale_colour_linear(ctx.palette.sum, dim_factor), width_sum);
+    lines.line_sum =
+        make_line(collect_sum_points(sum),
+                  toolkit::scale_colour_linear(ctx.palette.sum, dim_factor), width_sum);
   }
 }
 

@@ -12,8 +12,12 @@ void premultiplied_blend_callback(const ImDrawList*, const ImDrawCmd*) {
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void begin_premultiplied(ImDrawList& list) { list.AddCallback(premultiplied_blend_callback, nullptr); }
+void begin_premultiplied(ImDrawList& list) {
+  list.AddCallback(premultiplied_blend_callback, nullptr);
+}
 
-void end_premultiplied(ImDrawList& list) { list.AddCallback(ImDrawCallback_ResetRenderState, nullptr); }
+void end_premultiplied(ImDrawList& list) {
+  list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
 
 }  // namespace tw::toolkit

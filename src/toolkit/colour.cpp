@@ -27,7 +27,8 @@ uint8_t linear_to_srgb(float l) {
 }  // namespace
 
 Colour scale_colour_linear(Colour c, float factor) {
-  return {linear_to_srgb(srgb_to_linear(c.r) * factor), linear_to_srgb(srgb_to_linear(c.g) * factor),
+  return {linear_to_srgb(srgb_to_linear(c.r) * factor),
+          linear_to_srgb(srgb_to_linear(c.g) * factor),
           linear_to_srgb(srgb_to_linear(c.b) * factor),
           to_byte(static_cast<float>(c.a) / 255.0f * factor * 255.0f)};
 }

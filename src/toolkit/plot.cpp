@@ -105,7 +105,7 @@ struct Transform {
   PlotPoint to_plot(ImVec2 p) const { return {(p.x - map.bx) / map.ax, (p.y - map.by) / map.ay}; }
 };
 
-constexpr float kMinSpacing = 8.0f;    // points between grid lines of the finest drawn step
+constexpr float kMinSpacing = 8.0f;     // points between grid lines of the finest drawn step
 constexpr float kFullSpacing = 120.0f;  // spacing at which a grid line is drawn at full strength
 
 Colour grid_colour(float spacing) {
@@ -218,7 +218,8 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
   bool manual = view.manual();
   if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) manual = false;
 
-  PlotBounds bounds = manual ? view.bounds() : automatic_bounds(include_x_, include_y_, items, center_y_);
+  PlotBounds bounds =
+      manual ? view.bounds() : automatic_bounds(include_x_, include_y_, items, center_y_);
   if (!valid(bounds)) bounds = kFallback;
 
   // Interaction, on the bounds of this frame.
@@ -252,7 +253,8 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
   if (boxed_zoom_) {
     box_a = io.MouseClickedPos[ImGuiMouseButton_Right];
     box_b = io.MousePos;
-    const bool started_here = box_a.x >= min.x && box_a.x < max.x && box_a.y >= min.y && box_a.y < max.y;
+    const bool started_here =
+        box_a.x >= min.x && box_a.x < max.x && box_a.y >= min.y && box_a.y < max.y;
     if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Right) && started_here) boxing = true;
     if (started_here && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
         ImGui::IsItemDeactivated() && box_a.x != box_b.x && box_a.y != box_b.y) {

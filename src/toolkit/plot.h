@@ -44,7 +44,9 @@ class PlotItems {
   std::vector<Item> items_;
 };
 
-inline void add_plot_line(PlotItems& plot, PlotLine&& line) { plot.add_plot_line(std::move(line)); }
+inline void add_plot_line(PlotItems& plot, PlotLine&& line) {
+  plot.add_plot_line(std::move(line));
+}
 inline void add_level_line(PlotItems& plot, double y, float width, Colour colour) {
   plot.add_level_line(y, width, colour);
 }
@@ -73,22 +75,58 @@ class LinePlot {
  public:
   explicit LinePlot(std::string id) : id_(std::move(id)) {}
 
-  LinePlot& show_background(bool on) { background_ = on; return *this; }
-  LinePlot& include_x(double x) { include_x_.push_back(x); return *this; }
-  LinePlot& include_y(double y) { include_y_.push_back(y); return *this; }
-  LinePlot& width(float w) { width_ = w; return *this; }
-  LinePlot& height(float h) { height_ = h; return *this; }
+  LinePlot& show_background(bool on) {
+    background_ = on;
+    return *this;
+  }
+  LinePlot& include_x(double x) {
+    include_x_.push_back(x);
+    return *this;
+  }
+  LinePlot& include_y(double y) {
+    include_y_.push_back(y);
+    return *this;
+  }
+  LinePlot& width(float w) {
+    width_ = w;
+    return *this;
+  }
+  LinePlot& height(float h) {
+    height_ = h;
+    return *this;
+  }
   // The visible y range runs from −m to +m, m the larger magnitude of the y bounds.
-  LinePlot& center_y_axis(bool on) { center_y_ = on; return *this; }
+  LinePlot& center_y_axis(bool on) {
+    center_y_ = on;
+    return *this;
+  }
   // Zooming with Ctrl + wheel (zooming to a dragged box is separate).
-  LinePlot& allow_zoom(bool on) { zoom_ = on; return *this; }
-  LinePlot& allow_boxed_zoom(bool on) { boxed_zoom_ = on; return *this; }
+  LinePlot& allow_zoom(bool on) {
+    zoom_ = on;
+    return *this;
+  }
+  LinePlot& allow_boxed_zoom(bool on) {
+    boxed_zoom_ = on;
+    return *this;
+  }
   // Panning by a primary-button drag.
-  LinePlot& allow_drag(bool on) { drag_ = on; return *this; }
+  LinePlot& allow_drag(bool on) {
+    drag_ = on;
+    return *this;
+  }
   // Panning by scrolling over the plot.
-  LinePlot& allow_scroll(bool on) { scroll_ = on; return *this; }
-  LinePlot& x_axis_formatter(TickFormatter f) { x_formatter_ = std::move(f); return *this; }
-  LinePlot& label_formatter(HoverFormatter f) { hover_formatter_ = std::move(f); return *this; }
+  LinePlot& allow_scroll(bool on) {
+    scroll_ = on;
+    return *this;
+  }
+  LinePlot& x_axis_formatter(TickFormatter f) {
+    x_formatter_ = std::move(f);
+    return *this;
+  }
+  LinePlot& label_formatter(HoverFormatter f) {
+    hover_formatter_ = std::move(f);
+    return *this;
+  }
 
   // Lays the plot out at the cursor, exactly width × height points. `contents` runs once,
   // before the bounds are worked out and anything is drawn.

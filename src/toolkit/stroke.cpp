@@ -10,11 +10,14 @@
 namespace tw::toolkit {
 namespace {
 
-ImU32 packed(Colour c) { return to_imgui(c); }
+ImU32 packed(Colour c) {
+  return to_imgui(c);
+}
 
 Colour scaled(Colour c, float s) {
   const auto mul = [s](uint8_t v) {
-    return static_cast<uint8_t>(std::clamp(std::floor(static_cast<float>(v) * s + 0.5f), 0.0f, 255.0f));
+    return static_cast<uint8_t>(
+        std::clamp(std::floor(static_cast<float>(v) * s + 0.5f), 0.0f, 255.0f));
   };
   return {mul(c.r), mul(c.g), mul(c.b), mul(c.a)};
 }
@@ -64,7 +67,8 @@ constexpr int kVertices = 8, kIndices = 18;  // the widest segment: four rows
 }  // namespace
 
 StrokeWriter::~StrokeWriter() {
-  if (spare_segments_ > 0) list_.PrimUnreserve(spare_segments_ * kIndices, spare_segments_ * kVertices);
+  if (spare_segments_ > 0)
+    list_.PrimUnreserve(spare_segments_ * kIndices, spare_segments_ * kVertices);
 }
 
 void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {

@@ -60,7 +60,9 @@ class StrokeWriter {
   int spare_segments_ = 0;
 };
 
-inline bool finite_point(ImVec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+inline bool finite_point(ImVec2 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 template <class ValueAt>
 void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& map, float width,
@@ -157,7 +159,7 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
       const double wy = w[1];
       if (!std::isfinite(wy)) break;
       // Selects rather than branches: noisy data would defeat the branch predictor.
-      const bool lower = wy < low, higher = wy > high;
+      const bool lower = wy<low, higher = wy> high;
       low = lower ? wy : low;
       col.low = lower ? i : col.low;
       high = higher ? wy : high;

@@ -40,7 +40,13 @@ TEST(AutomaticBounds, Table) {
       {"x without extent", {130}, {-1, 1}, {}, {}, true, {-1, -1, 1, 1}},
       {"box widened by 5 %", {}, {}, {{0, 0}, {10, 2}}, {}, false, {-0.5, -0.1, 10.5, 2.1}},
       {"centred", {}, {}, {{0, 0}, {10, 2}}, {}, true, {-0.5, -2.1, 10.5, 2.1}},
-      {"included values", {130}, {-1, 1}, {{0, 0.5}, {99, -0.5}}, {}, true, {-6.5, -1.1, 136.5, 1.1}},
+      {"included values",
+       {130},
+       {-1, 1},
+       {{0, 0.5}, {99, -0.5}},
+       {},
+       true,
+       {-6.5, -1.1, 136.5, 1.1}},
       {"NaN ignored", {}, {}, {{0, 0}, {nan, nan}, {10, 2}}, {}, false, {-0.5, -0.1, 10.5, 2.1}},
       {"infinity: fallback", {130}, {-1, 1}, {{0, 0}, {1, inf}}, {}, true, {-1, -1, 1, 1}},
       {"level lines count in y", {0, 10}, {}, {}, {-3, 1}, false, {-0.5, -3.2, 10.5, 1.2}},
@@ -132,7 +138,8 @@ TEST_F(PlotFrame, LevelLineSpansThePlot) {
   const Colour red = opaque(0xff0000);
   LinePlot plot("p");
   plot.width(400).height(300).include_x(0).include_x(1).include_y(-1).include_y(1);
-  const PlotResponse r = show(plot, [&](PlotItems& items) { items.add_level_line(0.5, 2.0f, red); });
+  const PlotResponse r =
+      show(plot, [&](PlotItems& items) { items.add_level_line(0.5, 2.0f, red); });
   const auto vs = of_colour(red);
   ASSERT_FALSE(vs.empty());
   float lo = INFINITY, hi = -INFINITY, y = 0;
@@ -143,7 +150,8 @@ TEST_F(PlotFrame, LevelLineSpansThePlot) {
   }
   EXPECT_EQ(lo, r.min.x);
   EXPECT_EQ(hi, r.max.x);
-  const double expected_y = r.max.y - (0.5 - r.bounds.min_y) / (r.bounds.max_y - r.bounds.min_y) * 300.0;
+  const double expected_y =
+      r.max.y - (0.5 - r.bounds.min_y) / (r.bounds.max_y - r.bounds.min_y) * 300.0;
   EXPECT_NEAR(y, expected_y, 1.0);
 }
 
@@ -161,7 +169,8 @@ TEST_F(PlotFrame, DenseLineCostsWhatItsPixelColumnsCostAndCoversTheSameRows) {
   plot.width(1040).height(480).include_y(-1).include_y(1);
   const auto shape_of = [&](std::size_t n) {
     auto pts = sine(n);
-    PlotResponse r = show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
+    PlotResponse r =
+        show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
     return std::make_pair(r, of_colour(colour));
   };
   const auto [r_sparse, sparse] = shape_of(1000);
@@ -175,7 +184,8 @@ TEST_F(PlotFrame, DenseLineCostsWhatItsPixelColumnsCostAndCoversTheSameRows) {
     if (!fresh) it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
   };
   for (const auto& p : sine(44000)) {
-    const double sx = r.min.x + (p[0] - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0;
+    const double sx =
+        r.min.x + (p[0] - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0;
     const double sy = r.max.y - (p[1] - r.bounds.min_y) / (r.bounds.max_y - r.bounds.min_y) * 480.0;
     widen(data_rows, int(std::floor(float(sx))), float(sy));  // rounded as the vertices are
   }
@@ -226,8 +236,10 @@ TEST_F(PlotFrame, DenseFlatLineHasNoGaps) {
     EXPECT_LE(a, reach + 0.01f) << "gap at x " << reach;
     reach = std::max(reach, b);
   }
-  const double end_x = r.min.x + (pts.back()[0] - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0;
-  EXPECT_NEAR(spans[0].first, r.min.x + (0.0 - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0, 1.0);
+  const double end_x =
+      r.min.x + (pts.back()[0] - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0;
+  EXPECT_NEAR(spans[0].first,
+              r.min.x + (0.0 - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 1040.0, 1.0);
   EXPECT_NEAR(reach, end_x, 1.0);
 }
 
@@ -257,7 +269,8 @@ TEST_F(PlotFrame, PointsThatAreNotFiniteBreakTheLineAndNothingElse) {
   show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
   float lowest_y_right_half = INFINITY;
   bool any_between = false;
-  const PlotResponse r = show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
+  const PlotResponse r =
+      show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
   const double sx2 = r.min.x + (2.0 - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * 400.0;
   for (const auto& v : of_colour(colour)) {
     if (std::fabs(v.pos.x - sx2) < 1.0) any_between = true;
@@ -271,23 +284,23 @@ TEST_F(PlotFrame, WithoutVertexOffsetsTheIndicesNeverWrap) {
   // A renderer that cannot offset vertices draws each list with 16-bit indices only.
   gui.io().BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
   std::vector<PlotPoint> pts(40000);
-  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {double(i % 2), double(i % 3)};  // unordered
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    pts[i] = {double(i % 2), double(i % 3)};  // unordered
   LinePlot plot("p");
   plot.width(400).height(300);
   show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, opaque(0x00ff00))); });
   const ImDrawList& list = gui.list();
   EXPECT_LE(list.VtxBuffer.Size, 1 << 16);
   for (int c = 0; c < list.CmdBuffer.Size; ++c) EXPECT_EQ(list.CmdBuffer[c].VtxOffset, 0u);
-  for (int i = 0; i < list.IdxBuffer.Size; ++i) ASSERT_LT(int(list.IdxBuffer[i]), list.VtxBuffer.Size);
+  for (int i = 0; i < list.IdxBuffer.Size; ++i)
+    ASSERT_LT(int(list.IdxBuffer[i]), list.VtxBuffer.Size);
 }
 
 TEST_F(PlotFrame, EachIdKeepsItsOwnView) {
   LinePlot a("a"), b("b");
   a.width(400).height(200);
   b.width(400).height(200);
-  const auto contents = [](PlotItems& items) {
-    items.add_plot_line(line_of({{0, 0}, {10, 1}}));
-  };
+  const auto contents = [](PlotItems& items) { items.add_plot_line(line_of({{0, 0}, {10, 1}})); };
   gui.io().MousePos = {100.0f, 50.0f};  // over the first plot only
   PlotResponse ra, rb;
   for (int i = 0; i < 3; ++i) {
@@ -324,8 +337,12 @@ TEST(DrawListPainter, LeavesOutWhatIsNotFiniteAndKeepsTheRest) {
     painter.text({ninf, 10.0f}, Anchor::LeftCentre, "gone", FontRole::MonospaceSmall, c1);
     painter.add_shapes({
         LineSegment{{ninf, 100.0f}, {ninf, 10.0f}, {1.0f, c1}},
-        OpenPolyline{{{ninf, 495.0f}, {100.0f, 200.0f}, {200.0f, 210.0f}, {fnan, 1.0f},
-                      {300.0f, 220.0f}, {400.0f, 230.0f}},
+        OpenPolyline{{{ninf, 495.0f},
+                      {100.0f, 200.0f},
+                      {200.0f, 210.0f},
+                      {fnan, 1.0f},
+                      {300.0f, 220.0f},
+                      {400.0f, 230.0f}},
                      {1.0f, c2}},
         OpenPolyline{{}, {1.0f, c3}},
         LineSegment{{500.0f, 515.0f}, {500.0f, 30.0f}, {2.0f, c3}},

@@ -76,9 +76,9 @@ TEST(SpectrumGrid, LinesAndLabelsAtTheirFrequencies) {
     float f;
     float line_x;
   };
-  const Case majors[] = {{10, 65.0f},      {20, 150.79f},   {50, 264.21f},   {100, 350.0f},
-                         {200, 435.79f},   {500, 549.21f},  {1000, 635.0f},  {2000, 720.79f},
-                         {5000, 834.21f},  {10000, 920.0f}, {18000, 992.75f}};
+  const Case majors[] = {{10, 65.0f},     {20, 150.79f},   {50, 264.21f},   {100, 350.0f},
+                         {200, 435.79f},  {500, 549.21f},  {1000, 635.0f},  {2000, 720.79f},
+                         {5000, 834.21f}, {10000, 920.0f}, {18000, 992.75f}};
   RecordingPainter painter;
   std::vector<toolkit::Shape> shapes;
   spectrum_grid(painter, shapes);
@@ -181,8 +181,8 @@ TEST_F(SpectrumFrame, LabelsThenGridThenSpectraInFocusOrder) {
   ASSERT_EQ(lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const core::trace_index t = expected[i];
-    const toolkit::Colour colour = t == 2 ? fresh.channels[t]
-                                          : toolkit::scale_colour_linear(fresh.channels[t], 0.25f);
+    const toolkit::Colour colour =
+        t == 2 ? fresh.channels[t] : toolkit::scale_colour_linear(fresh.channels[t], 0.25f);
     EXPECT_EQ(lines[i]->stroke.colour, colour) << int(t);
     EXPECT_EQ(lines[i]->stroke.width, 1.0f);
     EXPECT_EQ(lines[i]->points.size(), 32u);

@@ -85,7 +85,8 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
       }
       t.pos_samples = position;
       t.pos_beats = double(position) / 48000.0 * 2.0;
-      plugin.process_block(ports[0], std::span<const framework::BlockChannels>(ports).subspan(1), t);
+      plugin.process_block(ports[0], std::span<const framework::BlockChannels>(ports).subspan(1),
+                           t);
       position += frames_per_block;
       audio_blocks.fetch_add(1);
     }

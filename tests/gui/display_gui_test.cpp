@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "gui_session.h"
@@ -179,13 +180,17 @@ TEST_F(DisplayGui, AnalyzeShowsTheSpectrumGrid) {
   frames(3);
   const hostlib::Screenshot shot = window.screenshot();
   shot.write_png("gui-display-spectrum.png");
-  // The 1000 Hz line, 0.5 wide in #a0a0a0, centred on x 635 from y 30 to 515: the two pixel
-  // columns beside x 635 are lighter than the background over most of that span.
-  const Rgb bg = rgb(0x282828);
+  // The 1000 Hz line, 0.5 wide in #a0a0a0, centred on x 635 from y 30 to 515: a half-strength
+  // one-pixel profile, premultiplied (80, 80, 80, 128), split over the pixel columns 634 and
+  // 635. Blended as premultiplied over #282828 that gives #464646; blending the same bytes as
+  // straight alpha would give #323232.
+  const Rgb bg = rgb(0x282828), line = rgb(0x464646);
+  const auto near = [](Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) <= 4 && std::abs(a.g - b.g) <= 4 && std::abs(a.b - b.b) <= 4;
+  };
   int lit = 0, dark_beside = 0;
   for (uint32_t y = 60; y < 500; ++y) {
-    const Rgb a = shot.at(634, y), b = shot.at(635, y);
-    if (a.r > bg.r + 15 && b.r > bg.r + 15) ++lit;
+    if (near(shot.at(634, y), line) && near(shot.at(635, y), line)) ++lit;
     if (shot.at(640, y) == bg) ++dark_beside;
   }
   EXPECT_GT(lit, 400) << to_string(shot.at(634, 300)) << " " << to_string(shot.at(635, 300));
