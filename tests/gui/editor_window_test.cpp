@@ -490,8 +490,10 @@ TEST_F(GuiTest, OpeningAndClosingAHundredTimesLeaksNoDescriptorsOrMemory) {
   EXPECT_EQ(open_fd_count(), fds);
   EXPECT_TRUE(window_.children().empty());
   EXPECT_EQ(loop_.timer_count(), 0u);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed memory in quarantine
   // A window's worth of buffers per cycle would be well over this.
   EXPECT_LT(resident_kib(), rss + 48 * 1024) << "RSS before " << rss << " KiB";
+#endif
 }
 
 }  // namespace
