@@ -1,6 +1,7 @@
 // The spectrum view.
 #include "editor/spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -17,7 +18,9 @@ ComplexBuffer to_complex_input(const core::SampleHistory& history) {
   return buffer;
 }
 
-std::vector<float> spectrum_bins(std::span<const std::complex<float>> transformed) {
+std::vector<float> spectrum_bins(std::span<const std::complex<float>> transformed,
+                                 std::size_t count) {
+  transformed = transformed.first(std::min(count, transformed.size()));
   std::vector<float> bins;
   bins.reserve(transformed.size());
   // The hypotenuse of two floats, formed in double: no overflow or underflow in the squares,
@@ -123,7 +126,7 @@ void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter) {
       plan = ctx.fft_planner.value.plan_forward(buffer.size());
     }
     if (!buffer.empty()) framework::transform_in_place(*plan, buffer);
-    const std::vector<float> bins = spectrum_bins(buffer);
+    const std::vector<float> bins = spectrum_bins(buffer, buffer.size() / 2);
     axis.update(bin_freqs(*ctx.sample_rate, buffer.size()));
     // spectrum_points, with the shared axis.
     const std::size_t n = std::min(axis.freqs.size(), bins.size());

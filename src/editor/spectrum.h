@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <complex>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -46,8 +47,10 @@ using ComplexBuffer = std::vector<std::complex<float>>;
 
 // The history front to back as complex numbers with imaginary part 0.
 ComplexBuffer to_complex_input(const core::SampleHistory& history);
-// |X[i]| for every value of the transformed buffer.
-std::vector<float> spectrum_bins(std::span<const std::complex<float>> transformed);
+// |X[i]| for the first `count` values of the transformed buffer (all of them by default). The
+// view draws bins below ⌊N/2⌋ only, so it asks for no more.
+std::vector<float> spectrum_bins(std::span<const std::complex<float>> transformed,
+                                 std::size_t count = SIZE_MAX);
 // (rate × i) / N for i < ⌊N/2⌋, the rate loaded anew for every i.
 std::vector<float> bin_freqs(const std::atomic<float>& sample_rate, std::size_t n);
 // One bin (frequency in Hz, magnitude) to window coordinates.

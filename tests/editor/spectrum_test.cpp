@@ -129,6 +129,20 @@ TEST(BinFreqs, HalfTheLengthRoundedDown) {
   }
 }
 
+TEST(SpectrumBins, HypotenuseWithoutOverflowOrUnderflow) {
+  const std::vector<std::complex<float>> x{{3.0f, 4.0f}, {3e30f, 4e30f}, {3e-30f, -4e-30f},
+                                           {0.0f, 0.0f}, {-1.0f, 0.0f},  {fnan, 1.0f}};
+  const std::vector<float> m = spectrum_bins(x);
+  ASSERT_EQ(m.size(), x.size());
+  EXPECT_EQ(m[0], 5.0f);
+  EXPECT_FLOAT_EQ(m[1], 5e30f);
+  EXPECT_FLOAT_EQ(m[2], 5e-30f);
+  EXPECT_EQ(m[3], 0.0f);
+  EXPECT_EQ(m[4], 1.0f);
+  EXPECT_TRUE(std::isnan(m[5]));
+  EXPECT_EQ(spectrum_bins(x, 2).size(), 2u);
+}
+
 TEST(ToComplexInput, CopiesTheRingFrontToBack) {
   core::SampleHistory h(4);
   for (int i = 0; i < 6; ++i) h.push_front(float(i));
