@@ -55,6 +55,11 @@ void add_scope_lines(ScopeLinesContext& ctx, toolkit::PlotItems& plot) {
     toolkit::add_level_line(plot, -clip_marker_level, clip_marker_width, clip_marker_colour);
     ctx.clip_countdown.store(x - 1.0f, std::memory_order_relaxed);
   }
+  // The lines that were not added are released here (the added ones moved out already).
+  for (PlotLine* l : {&ctx.line_sum, &ctx.line_6, &ctx.line_5, &ctx.line_4, &ctx.line_3,
+                      &ctx.line_2, &ctx.line_in}) {
+    *l = PlotLine{};
+  }
 }
 
 toolkit::PlotResponse show_scope_plot(DisplayContext& ctx) {
@@ -77,7 +82,6 @@ toolkit::PlotResponse show_scope_plot(DisplayContext& ctx) {
                           std::move(l.line_4),   std::move(l.line_3), std::move(l.line_2),
                           std::move(l.line_in),  ctx.show_sum,        ctx.show,
                           ctx.focus_index,       ctx.clip_countdown};
-  // The lines that were not added go with `lines` when this returns.
   return plot.show([&lines](toolkit::PlotItems& items) { add_scope_lines(lines, items); });
 }
 
