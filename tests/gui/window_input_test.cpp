@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ class WindowInputTest : public ::testing::Test {
 
   // A button at a known place and a text field that takes the keyboard on the first frame.
   void body() {
+    const ImGuiIO& io = ImGui::GetIO();
+    wheel_ += io.MouseWheel;
+    wheel_h_ += io.MouseWheelH;
+    mouse_ = io.MousePos;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::Begin("input", nullptr, ImGuiWindowFlags_NoDecoration);
@@ -114,6 +119,9 @@ class WindowInputTest : public ::testing::Test {
   int frames_ = 0;
   char text_[128] = "";
   Time time_ = 1000;
+  float wheel_ = 0.0f;
+  float wheel_h_ = 0.0f;
+  ImVec2 mouse_{};
 };
 
 // A press and a release that arrive between two frames still make one click.
@@ -128,6 +136,70 @@ TEST_F(WindowInputTest, AClickBetweenTwoFramesPressesTheButtonOnce) {
   click(300, 300);  // nowhere near the button
   ticks(4);
   EXPECT_EQ(clicks_, 3);
+}
+
+// X reports wheel steps as buttons 4 and 5 (up, down) and tilts as 6 and 7 (left, right).
+TEST_F(WindowInputTest, WheelButtonsScrollBothWaysAndTheLeavingPointerIsForgotten) {
+  struct Case {
+    unsigned int button;
+    float wheel;
+    float wheel_h;
+  };
+  const Case cases[] = {{4, 1.0f, 0.0f}, {5, -1.0f, 0.0f}, {6, 0.0f, 1.0f}, {7, 0.0f, -1.0f}};
+  for (const Case& c : cases) {
+    wheel_ = wheel_h_ = 0.0f;
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.button = c.button;
+    e.xbutton.x = 200;
+    e.xbutton.y = 150;
+    e.xbutton.same_screen = True;
+    send(e, ButtonPressMask);
+    e.xbutton.type = ButtonRelease;
+    send(e, ButtonReleaseMask);
+    ticks(3);
+    EXPECT_EQ(wheel_, c.wheel) << "button " << c.button;
+    EXPECT_EQ(wheel_h_, c.wheel_h) << "button " << c.button;
+  }
+  EXPECT_EQ(mouse_.x, 200.0f);
+  EXPECT_EQ(mouse_.y, 150.0f);
+  XEvent leave{};
+  leave.xcrossing.type = LeaveNotify;
+  leave.xcrossing.x = 500;
+  leave.xcrossing.y = 150;
+  send(leave, LeaveWindowMask);
+  ticks(2);
+  EXPECT_LT(mouse_.x, -1e30f) << "the pointer is nowhere once it left";
+  XEvent enter{};
+  enter.xcrossing.type = EnterNotify;
+  enter.xcrossing.x = 10;
+  enter.xcrossing.y = 20;
+  send(enter, EnterWindowMask);
+  ticks(2);
+  EXPECT_EQ(mouse_.x, 10.0f);
+  EXPECT_EQ(mouse_.y, 20.0f);
+}
+
+// Pointer positions arrive in pixels; the editor lays out in points (pixels / UI scale).
+TEST_F(WindowInputTest, PointerPixelsBecomePointsAtTheUiScale) {
+  click(170, 80);  // right of the button at scale 1
+  ticks(4);
+  EXPECT_EQ(clicks_, 0);
+  editor_->close_window();
+  ASSERT_TRUE(editor_->set_ui_scale(1.5f));
+  ASSERT_TRUE(editor_->open_window(host_.id(), writer_, true));
+  auto kids = host_.children();
+  ASSERT_EQ(kids.size(), 1u);
+  child_ = kids[0].id;
+  EXPECT_EQ(kids[0].width, 600u);
+  EXPECT_EQ(kids[0].height, 300u);
+  ticks(2);
+  click(170, 80);  // (113.3, 53.3) points: on the button
+  ticks(4);
+  EXPECT_EQ(clicks_, 1);
+  // Dear ImGui keeps whole points of the position.
+  EXPECT_EQ(mouse_.x, std::floor(170.0f / 1.5f));
+  EXPECT_EQ(mouse_.y, std::floor(80.0f / 1.5f));
 }
 
 TEST_F(WindowInputTest, TypedKeysBecomeTextAndEditingKeysEdit) {
