@@ -2,7 +2,8 @@
 // samples with five side-chains and one parameter change inside the block, "Scale" 24, editor
 // marked open, against the capture's own routine (process_block) on the same block, once whole
 // and once in the two pieces the parameter change cuts it into. The wrappers run in-process over
-// the real ScopePlugin; their own cost is the difference to the split capture.
+// the real ScopePlugin; their own cost is the difference to the split capture, and also what
+// a call costs with the editor closed, when the capture returns at once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,11 +34,12 @@ void fill(Proc& proc, std::size_t ports) {
         proc.input(p)[ch][i] = 0.5f * std::sin(0.01f * static_cast<float>((p + 1) * i + ch));
 }
 
-// A description whose plug-in objects have their editor state marked open and no editor.
-framework::PluginDescription open_editor_description() {
+// A description whose plug-in objects have their editor state marked open (or closed: then the
+// capture returns at once and what is left is the wrapper's own work) and no editor.
+framework::PluginDescription editor_description(bool open) {
   return core::plugin_description(
-      [](core::ScopePlugin& p) -> std::unique_ptr<framework::EditorAdapter> {
-        p.params->editor_state->set_window_open(true);
+      [open](core::ScopePlugin& p) -> std::unique_ptr<framework::EditorAdapter> {
+        p.params->editor_state->set_window_open(open);
         return nullptr;
       });
 }
@@ -99,7 +101,7 @@ BENCHMARK(BM_CaptureTwoPieces);
 
 // ---------------------------------------------------------------- through the CLAP wrapper
 void BM_ClapProcess(benchmark::State& state) {
-  const auto desc = open_editor_description();
+  const auto desc = editor_description(state.range(0) != 0);
   host::ClapHost host;
   const clap_plugin* p = framework::clap::create_instance(desc, host.host());
   p->init(p);
@@ -120,13 +122,13 @@ void BM_ClapProcess(benchmark::State& state) {
   p->deactivate(p);
   p->destroy(p);
 }
-BENCHMARK(BM_ClapProcess);
+BENCHMARK(BM_ClapProcess)->ArgName("editor_open")->Arg(1)->Arg(0);
 
 // ---------------------------------------------------------------- through the VST3 wrapper
 void BM_Vst3Process(benchmark::State& state) {
   using namespace Steinberg;
   using namespace Steinberg::Vst;
-  const auto desc = open_editor_description();
+  const auto desc = editor_description(state.range(0) != 0);
   auto* inst = new framework::vst3::Vst3Instance(desc);
   ProcessSetup setup{kRealtime, kSample32, static_cast<int32>(frames), rate};
   inst->setupProcessing(setup);
@@ -147,7 +149,7 @@ void BM_Vst3Process(benchmark::State& state) {
   inst->setActive(false);
   inst->release();
 }
-BENCHMARK(BM_Vst3Process);
+BENCHMARK(BM_Vst3Process)->ArgName("editor_open")->Arg(1)->Arg(0);
 
 }  // namespace
 
