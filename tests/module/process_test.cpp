@@ -95,6 +95,9 @@ TEST_F(ClapFixture, ParameterEventsInsideABlock) {
   EXPECT_EQ(plugin->value_text(id_timing, *plugin->value(id_timing)), "Bar");
   // Modulation moves the value the audio thread sees, not the one hosts and projects keep.
   EXPECT_NEAR(*plugin->value(id_length), 0.46634033, 1e-6);
+  const auto saved = plugin->save();
+  ASSERT_TRUE(saved);
+  EXPECT_NE(text_of(*saved).find(R"("scrollspeed":{"f32":100.0})"), std::string::npos);
   for (uint32_t i = 0; i < kFrames; ++i) ASSERT_EQ(proc.output()[1][i], proc.input(0)[1][i]);
 }
 
