@@ -50,7 +50,9 @@ struct EditorAdapter::OwnThread {
 EditorAdapter::EditorAdapter(std::shared_ptr<EditorState> state, FrameBody body)
     : state_(std::move(state)), body_(std::move(body)) {}
 
-EditorAdapter::~EditorAdapter() { close_window(); }
+EditorAdapter::~EditorAdapter() {
+  close_window();
+}
 
 bool EditorAdapter::open_window(unsigned long parent, ParameterWriter& writer, bool host_timer) {
   if (is_open() || window_ || thread_) return false;
@@ -105,7 +107,9 @@ void EditorAdapter::close_window() {
   writer_ = nullptr;
 }
 
-bool EditorAdapter::is_open() const { return state_->window_open(); }
+bool EditorAdapter::is_open() const {
+  return state_->window_open();
+}
 
 void EditorAdapter::tick() {
   if (!window_) return;
@@ -117,7 +121,9 @@ void EditorAdapter::process_events() {
   if (window_) window_->process_events();
 }
 
-int EditorAdapter::connection_fd() const { return window_ ? window_->connection_fd() : -1; }
+int EditorAdapter::connection_fd() const {
+  return window_ ? window_->connection_fd() : -1;
+}
 
 void EditorAdapter::set_visible(bool visible) {
   if (window_) window_->set_visible(visible);

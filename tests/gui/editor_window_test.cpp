@@ -5,10 +5,10 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <chrono>
-#include <limits>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -68,8 +68,11 @@ TEST(ClapGuiApi, OffersOnlyAnEmbeddedX11Window) {
     bool floating;
     bool supported;
   };
-  const Case cases[] = {{"x11", false, true},    {"x11", true, false},  {"win32", false, false},
-                        {"cocoa", false, false}, {"wayland", false, false}};
+  const Case cases[] = {{"x11", false, true},
+                        {"x11", true, false},
+                        {"win32", false, false},
+                        {"cocoa", false, false},
+                        {"wayland", false, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(gui->is_api_supported(instance.plugin(), c.api, c.floating), c.supported)
         << c.api << (c.floating ? " floating" : " embedded");
@@ -106,7 +109,8 @@ TEST(Vst3ViewApi, OffersOnlyAnX11EmbedWindow) {
                         {"HWND", kResultFalse},
                         {"NSView", kResultFalse},
                         {"x11", kResultFalse}};
-  for (const Case& c : cases) EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.expected) << c.type;
+  for (const Case& c : cases)
+    EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.expected) << c.type;
   EXPECT_EQ(view->canResize(), kResultFalse);
   Steinberg::ViewRect other(0, 0, 800, 400);
   EXPECT_EQ(view->checkSizeConstraint(&other), kResultTrue);
@@ -297,8 +301,7 @@ TEST_P(ScaleTest, Vst3ScaleSetBeforeAttachingSizesTheWindowAndIsRefusedWhileOpen
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest,
-                         ::testing::Values(ScaleCase{1.5f, 1560, 780},
-                                           ScaleCase{1.33f, 1383, 692},
+                         ::testing::Values(ScaleCase{1.5f, 1560, 780}, ScaleCase{1.33f, 1383, 692},
                                            ScaleCase{1.0f, 1040, 520}),
                          [](const ::testing::TestParamInfo<ScaleCase>& info) {
                            return "to_" + std::to_string(info.param.width) + "x" +

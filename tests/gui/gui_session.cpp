@@ -86,8 +86,7 @@ bool ClapInstance::start_audio() {
 bool ClapInstance::play_sine(float amplitude, uint32_t frames) {
   constexpr uint32_t block = 512;
   constexpr uint32_t inputs = 6;  // the main input and five side-chains, stereo each
-  std::vector<float> main_l(block), main_r(block), silence(block, 0.0f), out_l(block),
-      out_r(block);
+  std::vector<float> main_l(block), main_r(block), silence(block, 0.0f), out_l(block), out_r(block);
   float* main_channels[2] = {main_l.data(), main_r.data()};
   float* silent_channels[2] = {silence.data(), silence.data()};
   float* out_channels[2] = {out_l.data(), out_r.data()};

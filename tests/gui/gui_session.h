@@ -3,8 +3,8 @@
 #pragma once
 
 #include <clap/entry.h>
-#include <clap/plugin-factory.h>
 #include <clap/host.h>
+#include <clap/plugin-factory.h>
 #include <clap/plugin.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>

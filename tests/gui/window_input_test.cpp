@@ -284,8 +284,8 @@ class OtherClient {
         int format;
         unsigned long n, rest;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display_, window_, property_, 0, 1 << 20, True, AnyPropertyType,
-                           &type, &format, &n, &rest, &data);
+        XGetWindowProperty(display_, window_, property_, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &n, &rest, &data);
         std::string out(reinterpret_cast<char*>(data), n);
         XFree(data);
         return out;

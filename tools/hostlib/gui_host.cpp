@@ -5,9 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -108,8 +108,12 @@ void RunLoop::remove_fd(uint32_t id) {
   std::erase_if(impl_->fds, [id](const Impl::Fd& f) { return f.id == id; });
 }
 
-size_t RunLoop::timer_count() const { return impl_->timers.size(); }
-size_t RunLoop::fd_count() const { return impl_->fds.size(); }
+size_t RunLoop::timer_count() const {
+  return impl_->timers.size();
+}
+size_t RunLoop::fd_count() const {
+  return impl_->fds.size();
+}
 
 void RunLoop::run_once(std::chrono::milliseconds max_wait) {
   using clock = std::chrono::steady_clock;
@@ -218,7 +222,9 @@ HostWindow::~HostWindow() {
   XCloseDisplay(display_);
 }
 
-int HostWindow::fd() const { return display_ ? ConnectionNumber(display_) : -1; }
+int HostWindow::fd() const {
+  return display_ ? ConnectionNumber(display_) : -1;
+}
 
 void HostWindow::resize(uint32_t width, uint32_t height) {
   if (!window_) return;
@@ -330,7 +336,9 @@ constexpr clap_host_timer_support timer_table{host_register_timer, host_unregist
 
 }  // namespace
 
-const clap_host_timer_support* clap_host_timer_support_extension() { return &timer_table; }
+const clap_host_timer_support* clap_host_timer_support_extension() {
+  return &timer_table;
+}
 
 ClapEditor::ClapEditor(const clap_host* host, const clap_plugin* plugin, RunLoop& loop)
     : host_(host), plugin_(plugin), loop_(loop) {
@@ -408,7 +416,9 @@ bool ClapEditor::unregister_timer(clap_id id) {
 
 namespace {
 using namespace Steinberg;
-bool same_iid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
+bool same_iid(const TUID a, const TUID b) {
+  return FUnknownPrivate::iidEqual(a, b);
+}
 }  // namespace
 
 // The host's IPlugFrame, which also serves as the view's Linux::IRunLoop.
@@ -571,8 +581,14 @@ void Vst3Editor::release_view() {
   view_ = nullptr;
 }
 
-uint64_t Vst3Editor::ticks() const { return frame_->ticks(); }
-size_t Vst3Editor::timers() const { return frame_->timers(); }
-size_t Vst3Editor::event_handlers() const { return frame_->handlers(); }
+uint64_t Vst3Editor::ticks() const {
+  return frame_->ticks();
+}
+size_t Vst3Editor::timers() const {
+  return frame_->timers();
+}
+size_t Vst3Editor::event_handlers() const {
+  return frame_->handlers();
+}
 
 }  // namespace tw::hostlib

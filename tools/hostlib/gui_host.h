@@ -81,8 +81,8 @@ class HostWindow {
  public:
   // Opens the connection and maps a window of `width` x `height` at (x, y) of the screen. ok()
   // tells whether it worked.
-  HostWindow(uint32_t width, uint32_t height, const std::string& title = "Tracewinder",
-             int x = 0, int y = 0);
+  HostWindow(uint32_t width, uint32_t height, const std::string& title = "Tracewinder", int x = 0,
+             int y = 0);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;

@@ -32,7 +32,9 @@ struct ClapGui::State {
 ClapGui::ClapGui(const clap_host* host, EditorAdapter& editor, ParameterWriter& writer)
     : state_(new State{host, editor, writer}) {}
 
-ClapGui::~ClapGui() { state_->close(); }
+ClapGui::~ClapGui() {
+  state_->close();
+}
 
 namespace {
 
@@ -90,10 +92,18 @@ bool CLAP_ABI get_size(const clap_plugin* plugin, uint32_t* width, uint32_t* hei
   return true;
 }
 
-bool CLAP_ABI can_resize(const clap_plugin*) { return false; }
-bool CLAP_ABI get_resize_hints(const clap_plugin*, clap_gui_resize_hints*) { return false; }
-bool CLAP_ABI adjust_size(const clap_plugin*, uint32_t*, uint32_t*) { return false; }
-bool CLAP_ABI set_size(const clap_plugin*, uint32_t, uint32_t) { return false; }
+bool CLAP_ABI can_resize(const clap_plugin*) {
+  return false;
+}
+bool CLAP_ABI get_resize_hints(const clap_plugin*, clap_gui_resize_hints*) {
+  return false;
+}
+bool CLAP_ABI adjust_size(const clap_plugin*, uint32_t*, uint32_t*) {
+  return false;
+}
+bool CLAP_ABI set_size(const clap_plugin*, uint32_t, uint32_t) {
+  return false;
+}
 
 bool CLAP_ABI set_parent(const clap_plugin* plugin, const clap_window* window) {
   ClapGui::State* s = state_of(plugin);
@@ -119,7 +129,9 @@ bool CLAP_ABI set_parent(const clap_plugin* plugin, const clap_window* window) {
   return true;
 }
 
-bool CLAP_ABI set_transient(const clap_plugin*, const clap_window*) { return false; }
+bool CLAP_ABI set_transient(const clap_plugin*, const clap_window*) {
+  return false;
+}
 void CLAP_ABI suggest_title(const clap_plugin*, const char*) {}
 
 bool CLAP_ABI show(const clap_plugin* plugin) {
@@ -142,7 +154,7 @@ void CLAP_ABI on_timer(const clap_plugin* plugin, clap_id timer_id) {
 }
 
 constexpr clap_plugin_gui gui_table{
-    is_api_supported, get_preferred_api, create, destroy,       set_scale,
+    is_api_supported, get_preferred_api, create,           destroy,     set_scale,
     get_size,         can_resize,        get_resize_hints, adjust_size, set_size,
     set_parent,       set_transient,     suggest_title,    show,        hide,
 };
@@ -151,7 +163,11 @@ constexpr clap_plugin_timer_support timer_table{on_timer};
 
 }  // namespace
 
-const clap_plugin_gui* gui_extension() { return &gui_table; }
-const clap_plugin_timer_support* timer_support_extension() { return &timer_table; }
+const clap_plugin_gui* gui_extension() {
+  return &gui_table;
+}
+const clap_plugin_timer_support* timer_support_extension() {
+  return &timer_table;
+}
 
 }  // namespace tw::framework::clap

@@ -18,7 +18,9 @@ using namespace Steinberg;
 
 constexpr Linux::TimerInterval frame_period_ms = 15;
 
-bool same_iid(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
+bool same_iid(const TUID a, const TUID b) {
+  return FUnknownPrivate::iidEqual(a, b);
+}
 
 class PlugView;
 
@@ -179,8 +181,8 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
   tresult PLUGIN_API onSize(ViewRect* new_size) override {
     if (!new_size) return kInvalidArgument;
     ViewRect ours = our_rect();
-    bool same = new_size->getWidth() == ours.getWidth() &&
-                new_size->getHeight() == ours.getHeight();
+    bool same =
+        new_size->getWidth() == ours.getWidth() && new_size->getHeight() == ours.getHeight();
     return same ? kResultTrue : kResultFalse;
   }
   tresult PLUGIN_API setFrame(IPlugFrame* frame) override {

@@ -28,16 +28,25 @@ unsigned int mods_after_key(unsigned int state, unsigned long keysym, bool press
   unsigned int bit = 0;
   switch (keysym) {
     case XK_Control_L:
-    case XK_Control_R: bit = mod_ctrl; break;
+    case XK_Control_R:
+      bit = mod_ctrl;
+      break;
     case XK_Shift_L:
-    case XK_Shift_R: bit = mod_shift; break;
+    case XK_Shift_R:
+      bit = mod_shift;
+      break;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
-    case XK_Meta_R: bit = mod_alt; break;
+    case XK_Meta_R:
+      bit = mod_alt;
+      break;
     case XK_Super_L:
-    case XK_Super_R: bit = mod_super; break;
-    default: break;
+    case XK_Super_R:
+      bit = mod_super;
+      break;
+    default:
+      break;
   }
   return pressed ? (m | bit) : (m & ~bit);
 }
@@ -52,12 +61,18 @@ void set_mods(ImGuiIO& io, unsigned int m) {
 // X buttons 1, 2, 3 are left, middle, right; ImGui numbers them 0, 2, 1.
 int imgui_button(unsigned int x_button) {
   switch (x_button) {
-    case 1: return 0;
-    case 2: return 2;
-    case 3: return 1;
-    case 8: return 3;
-    case 9: return 4;
-    default: return -1;
+    case 1:
+      return 0;
+    case 2:
+      return 2;
+    case 3:
+      return 1;
+    case 8:
+      return 3;
+    case 9:
+      return 4;
+    default:
+      return -1;
   }
 }
 
@@ -120,7 +135,9 @@ void InputQueue::pointer_moved(int x, int y, unsigned int state) {
   push(std::move(e));
 }
 
-void InputQueue::pointer_left() { push(Event(Kind::Leave)); }
+void InputQueue::pointer_left() {
+  push(Event(Kind::Leave));
+}
 
 void InputQueue::button(unsigned int x_button, bool pressed, int x, int y, unsigned int state) {
   pointer_moved(x, y, state);

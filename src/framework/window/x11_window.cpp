@@ -44,12 +44,29 @@ struct GlxCurrent {
 // parent's depth where one exists (pixels of a child of another depth cannot be read back
 // through the parent).
 GLXFBConfig choose_config(Display* display, int screen, int parent_depth, XVisualInfo** visual) {
-  const int attributes[] = {GLX_X_RENDERABLE,  True,          GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                            GLX_RENDER_TYPE,   GLX_RGBA_BIT,  GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
-                            GLX_RED_SIZE,      8,             GLX_GREEN_SIZE,    8,
-                            GLX_BLUE_SIZE,     8,             GLX_ALPHA_SIZE,    8,
-                            GLX_DEPTH_SIZE,    24,            GLX_STENCIL_SIZE,  8,
-                            GLX_DOUBLEBUFFER,  True,          None};
+  const int attributes[] = {GLX_X_RENDERABLE,
+                            True,
+                            GLX_DRAWABLE_TYPE,
+                            GLX_WINDOW_BIT,
+                            GLX_RENDER_TYPE,
+                            GLX_RGBA_BIT,
+                            GLX_X_VISUAL_TYPE,
+                            GLX_TRUE_COLOR,
+                            GLX_RED_SIZE,
+                            8,
+                            GLX_GREEN_SIZE,
+                            8,
+                            GLX_BLUE_SIZE,
+                            8,
+                            GLX_ALPHA_SIZE,
+                            8,
+                            GLX_DEPTH_SIZE,
+                            24,
+                            GLX_STENCIL_SIZE,
+                            8,
+                            GLX_DOUBLEBUFFER,
+                            True,
+                            None};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
   if (!configs) return nullptr;
@@ -378,8 +395,8 @@ void EditorWindow::frame(const std::function<void(ImGuiContext&)>& body) {
     ImGuiIO& io = ImGui::GetIO();
     w.input.apply(io);
     const float s = w.config.ui_scale;
-    io.DisplaySize = ImVec2(static_cast<float>(w.config.width) / s,
-                            static_cast<float>(w.config.height) / s);
+    io.DisplaySize =
+        ImVec2(static_cast<float>(w.config.width) / s, static_cast<float>(w.config.height) / s);
     io.DisplayFramebufferScale = ImVec2(s, s);
     auto now = std::chrono::steady_clock::now();
     float dt = std::chrono::duration<float>(now - w.last_frame).count();
@@ -391,8 +408,7 @@ void EditorWindow::frame(const std::function<void(ImGuiContext&)>& body) {
     body(*w.imgui);
     ImGui::Render();
     if (current) {
-      glViewport(0, 0, static_cast<GLsizei>(w.config.width),
-                 static_cast<GLsizei>(w.config.height));
+      glViewport(0, 0, static_cast<GLsizei>(w.config.width), static_cast<GLsizei>(w.config.height));
       glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -424,6 +440,8 @@ void EditorWindow::set_visible(bool visible) {
   window::sync_and_take_error(impl_->display);
 }
 
-int EditorWindow::connection_fd() const { return ConnectionNumber(impl_->display); }
+int EditorWindow::connection_fd() const {
+  return ConnectionNumber(impl_->display);
+}
 
 }  // namespace tw::framework
