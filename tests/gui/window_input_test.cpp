@@ -325,5 +325,43 @@ TEST_F(WindowInputTest, TextOnTheClipboardOfAnotherClientIsPasted) {
   EXPECT_STREQ(text_, "pasted text");
 }
 
+// Two editors of one process whose frames run on the same thread: the one that pastes cannot
+// wait for the other to answer, and still gets the text.
+TEST_F(WindowInputTest, TextCopiedInOneEditorIsPastedInAnotherOnTheSameThread) {
+  type("between");
+  ticks(16);
+  key(XK_a, ControlMask);
+  key(XK_c, ControlMask);
+  ticks(6);
+
+  hostlib::HostWindow other_host(400, 200, "other", 0, 450);
+  ASSERT_TRUE(other_host.ok());
+  char other_text[64] = "";
+  int other_frames = 0;
+  EditorAdapter other(std::make_shared<EditorState>(400, 200),
+                      [&](ImGuiContext&, framework::ParameterWriter&) {
+                        ImGui::SetNextWindowPos(ImVec2(0, 0));
+                        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+                        ImGui::Begin("other", nullptr, ImGuiWindowFlags_NoDecoration);
+                        if (other_frames++ == 0) ImGui::SetKeyboardFocusHere();
+                        ImGui::InputText("##other", other_text, sizeof other_text);
+                        ImGui::End();
+                      });
+  ASSERT_TRUE(other.open_window(other_host.id(), writer_, true));
+  auto kids = other_host.children();
+  ASSERT_EQ(kids.size(), 1u);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2; ++i) other.tick();
+  child_ = kids[0].id;
+  key(XK_v, ControlMask);
+  for (int i = 0; i < 4; ++i) {
+    other.tick();
+    editor_->tick();
+  }
+  EXPECT_STREQ(other_text, "between");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms) << "the paste waited for an answer";
+  other.close_window();
+}
+
 }  // namespace
 }  // namespace tw::guitest

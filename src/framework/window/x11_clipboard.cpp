@@ -4,9 +4,26 @@
 #include <X11/Xatom.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace tw::framework::window {
+namespace {
+
+// The text of the editor window in this process that owns CLIPBOARD. Another editor of the same
+// process may run its frames on the same thread as the owner, which then cannot answer a
+// conversion request while the paste waits for it: such a paste takes the text from here.
+struct ProcessClipboard {
+  std::mutex mutex;
+  Window owner = 0;
+  std::string text;
+};
+ProcessClipboard& process_clipboard() {
+  static ProcessClipboard c;
+  return c;
+}
+
+}  // namespace
 
 X11Clipboard::X11Clipboard(Display* display, Window window)
     : display_(display),
@@ -21,12 +38,39 @@ void X11Clipboard::set_text(const char* text) {
   ours_ = text ? text : "";
   XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
   owned_ = XGetSelectionOwner(display_, clipboard_) == window_;
+  if (owned_) {
+    ProcessClipboard& shared = process_clipboard();
+    std::lock_guard lock(shared.mutex);
+    shared.owner = window_;
+    shared.text = ours_;
+  }
+}
+
+X11Clipboard::~X11Clipboard() { forget(); }
+
+void X11Clipboard::forget() {
+  owned_ = false;
+  ProcessClipboard& shared = process_clipboard();
+  std::lock_guard lock(shared.mutex);
+  if (shared.owner == window_) {
+    shared.owner = 0;
+    shared.text.clear();
+  }
 }
 
 const char* X11Clipboard::text() {
   if (owned_) return ours_.c_str();
   received_.clear();
-  if (XGetSelectionOwner(display_, clipboard_) == None) return received_.c_str();
+  Window owner = XGetSelectionOwner(display_, clipboard_);
+  if (owner == None) return received_.c_str();
+  {
+    ProcessClipboard& shared = process_clipboard();
+    std::lock_guard lock(shared.mutex);
+    if (shared.owner == owner) {
+      received_ = shared.text;
+      return received_.c_str();
+    }
+  }
   XDeleteProperty(display_, window_, property_);
   XConvertSelection(display_, clipboard_, utf8_, property_, window_, CurrentTime);
   XFlush(display_);
@@ -59,7 +103,7 @@ const char* X11Clipboard::text() {
 
 bool X11Clipboard::handle_event(const XEvent& event) {
   if (event.type == SelectionClear && event.xselectionclear.selection == clipboard_) {
-    owned_ = false;
+    forget();
     return true;
   }
   if (event.type == SelectionRequest) {

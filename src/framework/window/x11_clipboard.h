@@ -12,6 +12,9 @@ namespace tw::framework::window {
 class X11Clipboard {
  public:
   X11Clipboard(Display* display, Window window);
+  ~X11Clipboard();
+  X11Clipboard(const X11Clipboard&) = delete;
+  X11Clipboard& operator=(const X11Clipboard&) = delete;
 
   // Takes ownership of CLIPBOARD with `text`.
   void set_text(const char* text);
@@ -24,6 +27,7 @@ class X11Clipboard {
 
  private:
   void serve(const XSelectionRequestEvent& request);
+  void forget();  // no longer the owner
 
   Display* display_;
   Window window_;
