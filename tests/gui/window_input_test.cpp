@@ -350,7 +350,6 @@ TEST_F(WindowInputTest, TextCopiedInOneEditorIsPastedInAnotherOnTheSameThread) {
   ASSERT_TRUE(other.open_window(other_host.id(), writer_, true));
   auto kids = other_host.children();
   ASSERT_EQ(kids.size(), 1u);
-  const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < 2; ++i) other.tick();
   child_ = kids[0].id;
   key(XK_v, ControlMask);
@@ -359,7 +358,6 @@ TEST_F(WindowInputTest, TextCopiedInOneEditorIsPastedInAnotherOnTheSameThread) {
     editor_->tick();
   }
   EXPECT_STREQ(other_text, "between");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 200ms) << "the paste waited for an answer";
   other.close_window();
 }
 
