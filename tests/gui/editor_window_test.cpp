@@ -235,6 +235,10 @@ struct ScaleCase {
   uint32_t height;
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << c.scale << " -> " << c.width << " x " << c.height;
+}
+
 class ScaleTest : public GuiTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(ScaleTest, ClapScaleSetBeforeOpeningSizesTheWindowAndIsRefusedWhileOpen) {
@@ -307,6 +311,32 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest,
                            return "to_" + std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);
                          });
+
+// Each VST3 view starts at scale 1: a view made after one that was scaled opens at the size
+// it reports.
+TEST_F(GuiTest, ANewVst3ViewStartsAtScaleOne) {
+  Vst3Instance instance;
+  ASSERT_TRUE(instance.ok());
+  {
+    Vst3Editor scaled(instance.controller(), loop_);
+    ASSERT_TRUE(scaled.create_view());
+    ASSERT_EQ(scaled.set_content_scale(1.5f), kResultTrue);
+    ASSERT_EQ(scaled.attach(window_), kResultOk);
+    ASSERT_EQ(only_child()->width, 1560u);
+    scaled.release_view();
+  }
+  Vst3Editor plain(instance.controller(), loop_);
+  ASSERT_TRUE(plain.create_view());
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(plain.get_size(w, h));
+  EXPECT_EQ(w, 1040u);
+  EXPECT_EQ(h, 520u);
+  ASSERT_EQ(plain.attach(window_), kResultOk);
+  auto child = only_child();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->width, w);
+  EXPECT_EQ(child->height, h);
+}
 
 // A scale that would make the window empty or unbounded is refused like one offered while open.
 TEST(ScaleRules, NonPositiveOrNonFiniteScalesAreRefused) {

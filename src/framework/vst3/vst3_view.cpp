@@ -266,6 +266,9 @@ void PLUGIN_API EventHandler::onFDIsSet(Linux::FileDescriptor) {
 }  // namespace
 
 IPlugView* create_plug_view(EditorAdapter& editor, ParameterWriter& writer, FUnknown* owner) {
+  // A new view reports sizes at scale 1 until its host sets one; the window it opens must have
+  // that size too, whatever an earlier view of the instance was given.
+  editor.set_ui_scale(1.0f);
   return new PlugView(editor, writer, owner);
 }
 
