@@ -17,6 +17,7 @@
 #include "hostlib/gui_host.h"
 
 // Xlib last: its macros clash with ordinary names in the headers above.
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -359,6 +360,30 @@ TEST_F(WindowInputTest, TextCopiedInOneEditorIsPastedInAnotherOnTheSameThread) {
   }
   EXPECT_STREQ(other_text, "between");
   other.close_window();
+}
+
+// A host that draws with OpenGL itself on the thread that runs the editor's frames finds its
+// own context current again after each frame, open or closed.
+TEST_F(WindowInputTest, TheHostsGlContextStaysCurrentAroundFrames) {
+  Display* d = host_.display();
+  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
+  XVisualInfo* vi = glXChooseVisual(d, DefaultScreen(d), attributes);
+  ASSERT_NE(vi, nullptr);
+  GLXContext host_gl = glXCreateContext(d, vi, nullptr, True);
+  XFree(vi);
+  ASSERT_NE(host_gl, nullptr);
+  ASSERT_TRUE(glXMakeCurrent(d, host_.id(), host_gl));
+  ticks(3);
+  EXPECT_EQ(glXGetCurrentContext(), host_gl);
+  EXPECT_EQ(glXGetCurrentDrawable(), host_.id());
+  editor_->close_window();
+  EXPECT_EQ(glXGetCurrentContext(), host_gl);
+  ASSERT_TRUE(editor_->open_window(host_.id(), writer_, true));
+  EXPECT_EQ(glXGetCurrentContext(), host_gl);
+  ticks(2);
+  EXPECT_EQ(glXGetCurrentContext(), host_gl);
+  glXMakeCurrent(d, None, nullptr);
+  glXDestroyContext(d, host_gl);
 }
 
 }  // namespace

@@ -248,12 +248,14 @@ void EditorWindow::Impl::destroy() {
   if (!display) return;
   GlxCurrent previous;
   bool current = gl && window && glXMakeCurrent(display, window, gl);
+  // With no context of ours (the host destroyed its window), the renderer's GL calls must reach
+  // no context at all rather than the host's; the objects then go with our context below.
+  if (!current) glXMakeCurrent(display, None, nullptr);
   if (imgui) {
     std::lock_guard lock(imgui_lock());
     ImGuiContext* previous_imgui = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(imgui);
-    // Without the context current the GL objects go with the context below.
-    if (renderer && current) ImGui_ImplOpenGL3_Shutdown();
+    if (renderer) ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(imgui);
     ImGui::SetCurrentContext(previous_imgui == imgui ? nullptr : previous_imgui);
     imgui = nullptr;
@@ -387,6 +389,9 @@ void EditorWindow::frame(const std::function<void(ImGuiContext&)>& body) {
   Impl& w = *impl_;
   GlxCurrent previous;
   bool current = glXMakeCurrent(w.display, w.window, w.gl);
+  // Our window is gone (the host destroyed its own): the frame still runs, drawing nowhere,
+  // and never into a context of the host's.
+  if (!current) glXMakeCurrent(w.display, None, nullptr);
   bool want_text = false;
   {
     std::lock_guard lock(imgui_lock());
