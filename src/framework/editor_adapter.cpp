@@ -2,6 +2,7 @@
 // frame loop, on the host's timer or on a thread of its own.
 #include "framework/editor_adapter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <future>
@@ -23,9 +24,13 @@ EditorWindow::Config window_config(unsigned long parent, WindowSize logical, flo
 }  // namespace
 
 WindowSize scaled_size(WindowSize logical, double scale) {
-  // std::lround rounds halves away from zero.
-  return {static_cast<uint32_t>(std::lround(logical.width * scale)),
-          static_cast<uint32_t>(std::lround(logical.height * scale))};
+  // std::lround rounds halves away from zero. A size from a saved state can be anything: keep
+  // the result in the range that both standards' size reports can carry.
+  auto side = [scale](uint32_t points) {
+    double px = std::clamp(points * scale, 0.0, 2147483647.0);
+    return static_cast<uint32_t>(std::lround(px));
+  };
+  return {side(logical.width), side(logical.height)};
 }
 
 // Frames on a thread of the adapter's own, for hosts without a timer: the thread makes the

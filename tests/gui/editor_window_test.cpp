@@ -338,6 +338,52 @@ TEST_F(GuiTest, ANewVst3ViewStartsAtScaleOne) {
   EXPECT_EQ(child->height, h);
 }
 
+// Replaces the editor size in a saved CLAP state (8-byte length, then the JSON document).
+std::string with_editor_size(const std::string& saved, const std::string& size) {
+  std::string json = saved.substr(8);
+  const std::string key = "[1040,520]";
+  size_t at = json.find(key);
+  if (at == std::string::npos) return {};
+  json.replace(at, key.size(), size);
+  std::string out(8, '\0');
+  uint64_t n = json.size();
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(n >> (8 * i));
+  return out + json;
+}
+
+// The window takes its size from the editor state at each report and each opening: a loaded
+// project's size, or none at all when that size cannot be a window.
+TEST_F(GuiTest, ALoadedEditorSizeSizesTheWindow) {
+  ClapInstance instance;
+  ASSERT_TRUE(instance.ok());
+  const std::string saved = instance.save_state();
+  ASSERT_FALSE(saved.empty());
+  ClapEditor editor(instance.host(), instance.plugin(), loop_);
+
+  ASSERT_TRUE(instance.load_state(with_editor_size(saved, "[800,400]"))) << saved.substr(8);
+  ASSERT_TRUE(editor.create(1.5));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(editor.get_size(w, h));
+  EXPECT_EQ(w, 1200u);
+  EXPECT_EQ(h, 600u);
+  ASSERT_TRUE(editor.attach(window_));
+  auto child = only_child();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->width, 1200u);
+  EXPECT_EQ(child->height, 600u);
+  ASSERT_TRUE(run_frames(editor, 2));
+  editor.destroy();
+
+  // Larger than any X window: the host is told no and nothing opens.
+  ASSERT_TRUE(instance.load_state(with_editor_size(saved, "[70000,520]")));
+  ASSERT_TRUE(editor.create(1.0));
+  EXPECT_FALSE(editor.attach(window_));
+  EXPECT_TRUE(window_.children().empty());
+  EXPECT_EQ(editor.timers(), 0u);
+  EXPECT_TRUE(editor.gui()->set_scale(instance.plugin(), 1.0)) << "the editor stayed closed";
+  editor.destroy();
+}
+
 // A scale that would make the window empty or unbounded is refused like one offered while open.
 TEST(ScaleRules, NonPositiveOrNonFiniteScalesAreRefused) {
   ASSERT_TRUE(module().error.empty()) << module().error;

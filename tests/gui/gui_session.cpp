@@ -1,6 +1,7 @@
 // The built module and its instances for the GUI tests (see gui_session.h).
 #include "gui_session.h"
 
+#include <clap/ext/state.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -125,6 +126,40 @@ bool ClapInstance::play_sine(float amplitude, uint32_t frames) {
     ok = plugin_->process(plugin_, &p) != CLAP_PROCESS_ERROR && ok;
   }
   return ok;
+}
+
+std::string ClapInstance::save_state() const {
+  auto* state =
+      static_cast<const clap_plugin_state*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
+  if (!state) return {};
+  std::string bytes;
+  clap_ostream out{};
+  out.ctx = &bytes;
+  out.write = [](const clap_ostream* s, const void* data, uint64_t size) -> int64_t {
+    static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(data), size);
+    return static_cast<int64_t>(size);
+  };
+  return state->save(plugin_, &out) ? bytes : std::string();
+}
+
+bool ClapInstance::load_state(const std::string& bytes) const {
+  auto* state =
+      static_cast<const clap_plugin_state*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
+  if (!state) return false;
+  struct Reader {
+    const std::string& bytes;
+    size_t pos = 0;
+  } reader{bytes};
+  clap_istream in{};
+  in.ctx = &reader;
+  in.read = [](const clap_istream* s, void* data, uint64_t size) -> int64_t {
+    auto* r = static_cast<Reader*>(s->ctx);
+    size_t n = std::min<size_t>(size, r->bytes.size() - r->pos);
+    std::memcpy(data, r->bytes.data() + r->pos, n);
+    r->pos += n;
+    return static_cast<int64_t>(n);
+  };
+  return state->load(plugin_, &in);
 }
 
 const void* CLAP_ABI ClapInstance::get_extension(const clap_host* host, const char* id) {

@@ -43,6 +43,9 @@ class ClapInstance {
   // Plays `frames` of a 440 Hz sine of `amplitude` on the main input (stereo, side-chains
   // silent); true when every process call reported success.
   bool play_sine(float amplitude, uint32_t frames);
+  // The instance's state through clap.state, as a host keeps it; empty when saving failed.
+  std::string save_state() const;
+  bool load_state(const std::string& bytes) const;
 
  private:
   static const void* CLAP_ABI get_extension(const clap_host* host, const char* id);

@@ -372,6 +372,12 @@ std::unique_ptr<EditorWindow> EditorWindow::create(const Config& config, std::st
   if (impl->config.ui_scale <= 0.0f || !std::isfinite(impl->config.ui_scale)) {
     impl->config.ui_scale = 1.0f;
   }
+  // The protocol carries sizes in 16 bits and positions in signed 16 bits: a larger window
+  // would silently get another size.
+  if (config.width == 0 || config.height == 0 || config.width > 32767 || config.height > 32767) {
+    if (error) *error = "the window size is out of the X range";
+    return nullptr;
+  }
   if (!impl->build(error)) return nullptr;  // ~Impl frees what was made
   return std::unique_ptr<EditorWindow>(new EditorWindow(std::move(impl)));
 }
