@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace tw::framework::vst3 {
 
@@ -129,46 +130,50 @@ tresult fill_factory_info(const PluginIdentity& identity, PFactoryInfo* info) {
   return kResultOk;
 }
 
-tresult fill_class_info(const PluginIdentity& identity, int32 index, PClassInfo* info) {
+namespace {
+
+// A text into a fixed record field: 8-bit fields take ASCII, 16-bit fields UTF-16.
+template <std::size_t N>
+void put(char8 (&field)[N], const std::string& text) {
+  copy_ascii(field, N, text);
+}
+template <std::size_t N>
+void put(char16 (&field)[N], const std::string& text) {
+  copy_utf16(reinterpret_cast<char16_t*>(field), N, text);
+}
+
+// PClassInfo holds the first four fields; PClassInfo2 and PClassInfoW add the rest, with
+// name, vendor and versions 8-bit or UTF-16 according to the record.
+template <class Info>
+tresult fill_class_record(const PluginIdentity& identity, int32 index, Info* info) {
   if (!info || index != 0) return kInvalidArgument;
   std::memset(static_cast<void*>(info), 0, sizeof *info);
   class_id_tuid(identity, info->cid);
   info->cardinality = identity.vst3_cardinality;
-  copy_ascii(info->category, sizeof info->category, identity.vst3_category);
-  copy_ascii(info->name, sizeof info->name, identity.name);
+  put(info->category, identity.vst3_category);
+  put(info->name, identity.name);
+  if constexpr (!std::is_same_v<Info, PClassInfo>) {
+    info->classFlags = static_cast<uint32>(identity.vst3_class_flags);
+    put(info->subCategories, joined_subcategories(identity));
+    put(info->vendor, identity.vendor);
+    put(info->version, identity.version);
+    put(info->sdkVersion, identity.vst3_sdk_version);
+  }
   return kResultOk;
+}
+
+}  // namespace
+
+tresult fill_class_info(const PluginIdentity& identity, int32 index, PClassInfo* info) {
+  return fill_class_record(identity, index, info);
 }
 
 tresult fill_class_info2(const PluginIdentity& identity, int32 index, PClassInfo2* info) {
-  if (!info || index != 0) return kInvalidArgument;
-  std::memset(static_cast<void*>(info), 0, sizeof *info);
-  class_id_tuid(identity, info->cid);
-  info->cardinality = identity.vst3_cardinality;
-  copy_ascii(info->category, sizeof info->category, identity.vst3_category);
-  copy_ascii(info->name, sizeof info->name, identity.name);
-  info->classFlags = static_cast<uint32>(identity.vst3_class_flags);
-  copy_ascii(info->subCategories, sizeof info->subCategories, joined_subcategories(identity));
-  copy_ascii(info->vendor, sizeof info->vendor, identity.vendor);
-  copy_ascii(info->version, sizeof info->version, identity.version);
-  copy_ascii(info->sdkVersion, sizeof info->sdkVersion, identity.vst3_sdk_version);
-  return kResultOk;
+  return fill_class_record(identity, index, info);
 }
 
 tresult fill_class_info_unicode(const PluginIdentity& identity, int32 index, PClassInfoW* info) {
-  if (!info || index != 0) return kInvalidArgument;
-  std::memset(static_cast<void*>(info), 0, sizeof *info);
-  class_id_tuid(identity, info->cid);
-  info->cardinality = identity.vst3_cardinality;
-  copy_ascii(info->category, sizeof info->category, identity.vst3_category);
-  copy_utf16(reinterpret_cast<char16_t*>(info->name), std::size(info->name), identity.name);
-  info->classFlags = static_cast<uint32>(identity.vst3_class_flags);
-  copy_ascii(info->subCategories, sizeof info->subCategories, joined_subcategories(identity));
-  copy_utf16(reinterpret_cast<char16_t*>(info->vendor), std::size(info->vendor), identity.vendor);
-  copy_utf16(reinterpret_cast<char16_t*>(info->version), std::size(info->version),
-             identity.version);
-  copy_utf16(reinterpret_cast<char16_t*>(info->sdkVersion), std::size(info->sdkVersion),
-             identity.vst3_sdk_version);
-  return kResultOk;
+  return fill_class_record(identity, index, info);
 }
 
 }  // namespace tw::framework::vst3
