@@ -3,7 +3,8 @@
 // main input, other waveforms on the five side-chains, a transport at 120 BPM, while the
 // plug-in's editor shows in a window of its own. It runs until the window is closed, until
 // interrupted, or for --seconds N; --screenshot FILE --frames N renders N frames, writes the
-// window's picture and ends.
+// window's picture and ends. --click X,Y clicks the editor at a window pixel (repeatable, in
+// order, once the editor runs), which lets a headless run show another view.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,9 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
 
 #include "hostlib/clap_host.h"
 #include "hostlib/gui_host.h"
@@ -37,6 +41,7 @@ struct Options {
   std::string screenshot;
   int frames = 0;
   double scale = 0.0;  // the host's UI scale for the editor; 0: none offered
+  std::vector<std::pair<int, int>> clicks;  // window pixels, clicked in order
 };
 
 Options parse(int argc, char** argv) {
@@ -56,10 +61,18 @@ Options parse(int argc, char** argv) {
     else if (a == "--screenshot") o.screenshot = next();
     else if (a == "--frames") o.frames = std::atoi(next().c_str());
     else if (a == "--scale") o.scale = std::atof(next().c_str());
+    else if (a == "--click") {
+      int x = 0, y = 0;
+      if (std::sscanf(next().c_str(), "%d,%d", &x, &y) != 2) {
+        std::fprintf(stderr, "--click takes X,Y\n");
+        std::exit(2);
+      }
+      o.clicks.emplace_back(x, y);
+    }
     else if (a == "--help" || a == "-h") {
       std::printf(
           "usage: tracewinder-demo [--vst3] [--seconds N] [--scale S] "
-          "[--screenshot FILE --frames N]\n");
+          "[--screenshot FILE --frames N] [--click X,Y ...]\n");
       std::exit(0);
     } else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -151,6 +164,49 @@ struct Vst3EditorSession final : EditorSession {
   tw::hostlib::Vst3Editor editor;
 };
 
+// Plays the --click list into the editor's window as a user's pointer would: move there, press,
+// release, move away, each step a few frames after the one before.
+class ClickPlayer {
+ public:
+  explicit ClickPlayer(std::vector<std::pair<int, int>> clicks) : clicks_(std::move(clicks)) {}
+
+  void on_frame(const tw::hostlib::HostWindow& window, uint64_t frame) {
+    constexpr uint64_t kStart = 20, kStepFrames = 3;
+    if (next_ >= clicks_.size() * 4 || frame < kStart + next_ * kStepFrames) return;
+    const auto children = window.children();
+    if (children.empty()) return;
+    const auto [x, y] = clicks_[next_ / 4];
+    const int step = static_cast<int>(next_ % 4);
+    send(window.display(), children[0].id, step, step == 3 ? 1 : x, step == 3 ? 1 : y);
+    ++next_;
+  }
+
+ private:
+  static void send(Display* display, unsigned long target, int step, int x, int y) {
+    XEvent e{};
+    if (step == 0 || step == 3) {
+      e.xmotion.type = MotionNotify;
+      e.xmotion.window = target;
+      e.xmotion.x = x;
+      e.xmotion.y = y;
+      e.xmotion.same_screen = True;
+      XSendEvent(display, target, False, PointerMotionMask, &e);
+    } else {
+      e.xbutton.type = step == 1 ? ButtonPress : ButtonRelease;
+      e.xbutton.window = target;
+      e.xbutton.x = x;
+      e.xbutton.y = y;
+      e.xbutton.button = Button1;
+      e.xbutton.same_screen = True;
+      XSendEvent(display, target, False, step == 1 ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+    XFlush(display);
+  }
+
+  std::vector<std::pair<int, int>> clicks_;
+  std::size_t next_ = 0;  // click * 4 + step
+};
+
 // The main thread is the host's UI thread: it opens the editor in a top-level window of the
 // editor's size and runs the run loop (the editor's frame timer) until the window is closed or
 // `stop` is set. With --screenshot it stops after --frames frames and writes the window's
@@ -179,10 +235,12 @@ int run_main_thread(const Options& o, EditorSession& editor, tw::hostlib::RunLoo
   const uint64_t frames = o.frames > 0 ? static_cast<uint64_t>(o.frames) : 200;
   const uint64_t first = editor.ticks();
   const auto started = std::chrono::steady_clock::now();
+  ClickPlayer clicks(o.clicks);
   int result = 0;
   for (;;) {
     loop.run_once(std::chrono::milliseconds(15));
     window.process_events();
+    clicks.on_frame(window, editor.ticks() - first);
     if (window.closed() || stop()) break;
     if (o.screenshot.empty()) continue;
     // Hosts without a timer leave the frames to the editor's own thread: wait the time instead.
