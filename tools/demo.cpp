@@ -126,6 +126,27 @@ class RealTimeClock {
   std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
 };
 
+// The audio thread's loop, for either standard: one block of the signal per block's duration
+// through `process_block` (false ends the loop), until stopped or --seconds have passed.
+template <class ProcessBlock>
+void play(const Options& o, std::atomic<bool>& done, ProcessBlock process_block) {
+  SignalGenerator gen;
+  RealTimeClock clock;
+  const auto start = std::chrono::steady_clock::now();
+  while (!g_stop.load()) {
+    if (o.seconds > 0 &&
+        std::chrono::steady_clock::now() - start > std::chrono::duration<double>(o.seconds))
+      break;
+    if (!process_block(gen)) {
+      std::fprintf(stderr, "process failed\n");
+      break;
+    }
+    gen.advance(kBlock);
+    clock.wait_for_next_block();
+  }
+  done.store(true);
+}
+
 // The plug-in's editor as the demo shows it, for either standard.
 struct EditorSession {
   virtual ~EditorSession() = default;
@@ -282,25 +303,13 @@ int run_clap(const Options& o) {
   std::atomic<bool> audio_done{false};
   std::thread audio([&] {
     tw::host::ClapProcessor proc(2, kSidechains, kBlock);
-    SignalGenerator gen;
-    RealTimeClock clock;
-    const auto start = std::chrono::steady_clock::now();
-    while (!g_stop.load()) {
-      if (o.seconds > 0 && std::chrono::steady_clock::now() - start >
-                               std::chrono::duration<double>(o.seconds))
-        break;
+    play(o, audio_done, [&](SignalGenerator& gen) {
       for (uint32_t p = 0; p <= kSidechains; ++p) gen.fill(p, proc.input(p), kBlock);
       proc.transport = tw::host::make_clap_transport(beats_at(gen.position()), kTempo, true);
       proc.in_events.clear();
       proc.out_events.clear();
-      if (proc.run(plugin.get(), kBlock) == CLAP_PROCESS_ERROR) {
-        std::fprintf(stderr, "process failed\n");
-        break;
-      }
-      gen.advance(kBlock);
-      clock.wait_for_next_block();
-    }
-    audio_done.store(true);
+      return proc.run(plugin.get(), kBlock) != CLAP_PROCESS_ERROR;
+    });
   });
   tw::hostlib::RunLoop loop;
   ClapEditorSession editor(host.host(), plugin.get(), loop);
@@ -329,24 +338,13 @@ int run_vst3(const Options& o) {
   std::atomic<bool> audio_done{false};
   std::thread audio([&] {
     tw::host::Vst3Processor proc(2, kSidechains, kBlock);
-    SignalGenerator gen;
-    RealTimeClock clock;
-    const auto start = std::chrono::steady_clock::now();
-    while (!g_stop.load()) {
-      if (o.seconds > 0 && std::chrono::steady_clock::now() - start >
-                               std::chrono::duration<double>(o.seconds))
-        break;
+    play(o, audio_done, [&](SignalGenerator& gen) {
       for (uint32_t p = 0; p <= kSidechains; ++p) gen.fill(p, proc.input(p), kBlock);
-      proc.context = tw::host::make_vst3_context(beats_at(gen.position()), kTempo, kSampleRate, true);
+      proc.context =
+          tw::host::make_vst3_context(beats_at(gen.position()), kTempo, kSampleRate, true);
       proc.context->projectTimeSamples = static_cast<Steinberg::Vst::TSamples>(gen.position());
-      if (proc.run(plugin.processor, kBlock) != Steinberg::kResultOk) {
-        std::fprintf(stderr, "process failed\n");
-        break;
-      }
-      gen.advance(kBlock);
-      clock.wait_for_next_block();
-    }
-    audio_done.store(true);
+      return proc.run(plugin.processor, kBlock) == Steinberg::kResultOk;
+    });
   });
   tw::hostlib::RunLoop loop;
   Vst3EditorSession editor(plugin.controller, loop);
