@@ -191,14 +191,6 @@ void ScopePlugin::reserve_histories(float rate) {
   for (std::size_t k = 0; k < trace_count; ++k) locked[k].reserve(room);
 }
 
-ProcessResult ScopePlugin::process_block(const BlockChannels& main,
-                                         std::span<const BlockChannels> aux_inputs,
-                                         const TransportInfo& transport) {
-  // The closed-editor path is the common one: keep it free of the capture's stack frame.
-  if (!params->editor_state->window_open()) return ProcessResult::Normal;
-  return capture(main, aux_inputs, transport);
-}
-
 ProcessResult ScopePlugin::capture(const BlockChannels& main,
                                    std::span<const BlockChannels> aux_inputs,
                                    const TransportInfo& transport) {

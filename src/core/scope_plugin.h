@@ -53,7 +53,11 @@ struct ScopePlugin {
   // auxiliary ports. Never writes the audio; always answers Normal.
   framework::ProcessResult process_block(const framework::BlockChannels& main,
                                          std::span<const framework::BlockChannels> aux_inputs,
-                                         const framework::TransportInfo& transport);
+                                         const framework::TransportInfo& transport) {
+    // The closed-editor path is the common one: inline, so it costs the caller one load chain.
+    if (!params->editor_state->window_open()) return framework::ProcessResult::Normal;
+    return capture(main, aux_inputs, transport);
+  }
 
   // Main thread, when processing is set up: room for the longest "Length" at this rate, so the
   // audio thread does not allocate in practice.
