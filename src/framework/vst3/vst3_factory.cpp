@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/logging.h"
+#include "framework/vst3/com.h"
 #include "framework/vst3/vst3_instance.h"
 #include "framework/vst3/vst3_records.h"
 
@@ -20,10 +21,8 @@ class Factory final : public IPluginFactory3 {
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     if (!obj) return kInvalidArgument;
-    if (iid && (FUnknownPrivate::iidEqual(iid, FUnknown_iid) ||
-                FUnknownPrivate::iidEqual(iid, IPluginFactory_iid) ||
-                FUnknownPrivate::iidEqual(iid, IPluginFactory2_iid) ||
-                FUnknownPrivate::iidEqual(iid, IPluginFactory3_iid))) {
+    if (iid_equal(iid, FUnknown_iid) || iid_equal(iid, IPluginFactory_iid) ||
+        iid_equal(iid, IPluginFactory2_iid) || iid_equal(iid, IPluginFactory3_iid)) {
       addRef();
       *obj = static_cast<IPluginFactory3*>(this);
       return kResultOk;
@@ -31,12 +30,8 @@ class Factory final : public IPluginFactory3 {
     *obj = nullptr;
     return kNoInterface;
   }
-  uint32 PLUGIN_API addRef() override { return ++refs_; }
-  uint32 PLUGIN_API release() override {
-    const uint32 r = --refs_;
-    if (r == 0) delete this;
-    return r;
-  }
+  uint32 PLUGIN_API addRef() override { return refs_.add(); }
+  uint32 PLUGIN_API release() override { return refs_.release([this] { delete this; }); }
 
   tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override {
     return fill_factory_info(description_.identity, info);
@@ -59,7 +54,7 @@ class Factory final : public IPluginFactory3 {
  private:
   ~Factory() = default;
   const PluginDescription& description_;
-  std::atomic<uint32> refs_{1};
+  RefCount refs_;
 };
 
 }  // namespace

@@ -38,10 +38,6 @@ bool is_null(T& ref) {
   return p == nullptr;
 }
 
-bool iid_is(const TUID a, const TUID b) {
-  return FUnknownPrivate::iidEqual(a, b);
-}
-
 uint32_t input_bus_count(const AudioLayout& l) {
   return (l.main_input_channels > 0 ? 1u : 0u) + static_cast<uint32_t>(l.aux_input_channels.size());
 }
@@ -149,19 +145,19 @@ tresult PLUGIN_API Vst3Instance::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
   void* found = nullptr;
   if (iid) {
-    if (iid_is(iid, FUnknown_iid) || iid_is(iid, IPluginBase_iid) || iid_is(iid, IComponent_iid))
+    if (iid_equal(iid, FUnknown_iid) || iid_equal(iid, IPluginBase_iid) || iid_equal(iid, IComponent_iid))
       found = static_cast<IComponent*>(this);
-    else if (iid_is(iid, IEditController_iid))
+    else if (iid_equal(iid, IEditController_iid))
       found = static_cast<IEditController*>(this);
-    else if (iid_is(iid, IAudioProcessor_iid))
+    else if (iid_equal(iid, IAudioProcessor_iid))
       found = static_cast<IAudioProcessor*>(this);
-    else if (iid_is(iid, IMidiMapping_iid))
+    else if (iid_equal(iid, IMidiMapping_iid))
       found = static_cast<IMidiMapping*>(this);
-    else if (iid_is(iid, INoteExpressionController_iid))
+    else if (iid_equal(iid, INoteExpressionController_iid))
       found = static_cast<INoteExpressionController*>(this);
-    else if (iid_is(iid, IProcessContextRequirements_iid))
+    else if (iid_equal(iid, IProcessContextRequirements_iid))
       found = static_cast<IProcessContextRequirements*>(this);
-    else if (iid_is(iid, IUnitInfo_iid))
+    else if (iid_equal(iid, IUnitInfo_iid))
       found = static_cast<IUnitInfo*>(this);
   }
   *obj = found;
@@ -171,13 +167,11 @@ tresult PLUGIN_API Vst3Instance::queryInterface(const TUID iid, void** obj) {
 }
 
 uint32 PLUGIN_API Vst3Instance::addRef() {
-  return ++refs_;
+  return refs_.add();
 }
 
 uint32 PLUGIN_API Vst3Instance::release() {
-  const uint32 r = --refs_;
-  if (r == 0) delete this;
-  return r;
+  return refs_.release([this] { delete this; });
 }
 
 tresult PLUGIN_API Vst3Instance::initialize(FUnknown*) {

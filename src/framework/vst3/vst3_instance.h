@@ -15,6 +15,7 @@
 
 #include "framework/param_writer.h"
 #include "framework/plugin.h"
+#include "framework/vst3/com.h"
 #include "framework/wrapper_common.h"
 
 namespace tw::framework::vst3 {
@@ -180,7 +181,7 @@ class Vst3Instance final : public Steinberg::Vst::IComponent,
   };
   void collect_points(Steinberg::Vst::IParameterChanges* changes);
 
-  std::atomic<Steinberg::uint32> refs_{1};
+  RefCount refs_;
   InstanceCore core_;
   Vst3ParamWriter writer_{*this};
   Steinberg::Vst::IComponentHandler* handler_ = nullptr;

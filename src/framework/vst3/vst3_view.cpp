@@ -3,6 +3,8 @@
 // editor's own thread when the frame offers no run loop).
 #include "framework/vst3/vst3_view.h"
 
+#include "framework/vst3/com.h"
+
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
@@ -18,10 +20,6 @@ using namespace Steinberg;
 
 constexpr Linux::TimerInterval frame_period_ms = 15;
 
-bool same_iid(const TUID a, const TUID b) {
-  return FUnknownPrivate::iidEqual(a, b);
-}
-
 class PlugView;
 
 // The run loop's handlers live as long as the run loop keeps references to them; the view
@@ -35,7 +33,7 @@ class Handler : public Interface {
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     if (!obj) return kInvalidArgument;
-    if (same_iid(iid, FUnknown_iid) || same_iid(iid, iid_of())) {
+    if (iid_equal(iid, FUnknown_iid) || iid_equal(iid, iid_of())) {
       addRef();
       *obj = static_cast<Interface*>(this);
       return kResultOk;
@@ -43,17 +41,13 @@ class Handler : public Interface {
     *obj = nullptr;
     return kNoInterface;
   }
-  uint32 PLUGIN_API addRef() override { return ++refs_; }
-  uint32 PLUGIN_API release() override {
-    uint32 left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  uint32 PLUGIN_API addRef() override { return refs_.add(); }
+  uint32 PLUGIN_API release() override { return refs_.release([this] { delete this; }); }
 
  protected:
   static const TUID& iid_of();
   std::atomic<PlugView*> view_;
-  std::atomic<uint32> refs_{1};
+  RefCount refs_;
 };
 
 template <>
@@ -92,12 +86,12 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
   // FUnknown
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     if (!obj) return kInvalidArgument;
-    if (same_iid(iid, FUnknown_iid) || same_iid(iid, IPlugView_iid)) {
+    if (iid_equal(iid, FUnknown_iid) || iid_equal(iid, IPlugView_iid)) {
       addRef();
       *obj = static_cast<IPlugView*>(this);
       return kResultOk;
     }
-    if (same_iid(iid, IPlugViewContentScaleSupport_iid)) {
+    if (iid_equal(iid, IPlugViewContentScaleSupport_iid)) {
       addRef();
       *obj = static_cast<IPlugViewContentScaleSupport*>(this);
       return kResultOk;
@@ -105,12 +99,8 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
     *obj = nullptr;
     return kNoInterface;
   }
-  uint32 PLUGIN_API addRef() override { return ++refs_; }
-  uint32 PLUGIN_API release() override {
-    uint32 left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  uint32 PLUGIN_API addRef() override { return refs_.add(); }
+  uint32 PLUGIN_API release() override { return refs_.release([this] { delete this; }); }
 
   // IPlugView
   tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override {
@@ -252,7 +242,7 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
   EventHandler* events_ = nullptr;
   bool attached_ = false;
   float scale_ = 1.0f;  // this view's copy of the UI scale, for size reports
-  std::atomic<uint32> refs_{1};
+  RefCount refs_;
 };
 
 void PLUGIN_API TimerHandler::onTimer() {
