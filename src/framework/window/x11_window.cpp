@@ -136,6 +136,7 @@ struct EditorWindow::Impl {
   bool renderer = false;
   bool has_focus = false;
   bool gl_ok = true;
+  bool window_gone = false;  // destroyed with the host's window
   std::unique_ptr<window::X11Clipboard> clipboard;
   window::InputQueue input{1.0f};
   std::chrono::steady_clock::time_point last_frame{};
@@ -145,6 +146,7 @@ struct EditorWindow::Impl {
   void destroy();
   void on_event(XEvent& event);
   void key_event(XKeyEvent& event);
+  bool window_alive();
 
   static const char* get_clipboard(void* user) {
     return static_cast<Impl*>(user)->clipboard->text();
@@ -244,10 +246,26 @@ bool EditorWindow::Impl::build(std::string* error) {
   return true;
 }
 
+// Binding a context to a window that no longer exists is not harmless: Mesa's software
+// rasteriser then sizes the drawable from a failed geometry query and can clear buffers of
+// arbitrary size for seconds. So every binding is preceded by a round trip that asks whether
+// the window still exists; once it is gone it stays gone.
+bool EditorWindow::Impl::window_alive() {
+  if (window_gone || !window) return false;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
+    window::sync_and_take_error(display);
+    window_gone = true;
+  }
+  return !window_gone;
+}
+
 void EditorWindow::Impl::destroy() {
   if (!display) return;
   GlxCurrent previous;
-  bool current = gl && window && glXMakeCurrent(display, window, gl);
+  bool current = gl && window_alive() && glXMakeCurrent(display, window, gl);
   // With no context of ours (the host destroyed its window), the renderer's GL calls must reach
   // no context at all rather than the host's; the objects then go with our context below.
   if (!current) glXMakeCurrent(display, None, nullptr);
@@ -272,7 +290,7 @@ void EditorWindow::Impl::destroy() {
   if (im) XCloseIM(im);
   ic = nullptr;
   im = nullptr;
-  if (window) XDestroyWindow(display, window);
+  if (window && !window_gone) XDestroyWindow(display, window);
   window = 0;
   if (colormap) XFreeColormap(display, colormap);
   colormap = 0;
@@ -355,6 +373,9 @@ void EditorWindow::Impl::on_event(XEvent& event) {
       if (ic) XUnsetICFocus(ic);
       input.focus(false);
       break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == window) window_gone = true;
+      break;
     default:
       break;  // the next frame repaints everything, exposed or not
   }
@@ -394,7 +415,7 @@ void EditorWindow::process_events() {
 void EditorWindow::frame(const std::function<void(ImGuiContext&)>& body) {
   Impl& w = *impl_;
   GlxCurrent previous;
-  bool current = glXMakeCurrent(w.display, w.window, w.gl);
+  bool current = w.window_alive() && glXMakeCurrent(w.display, w.window, w.gl);
   // Our window is gone (the host destroyed its own): the frame still runs, drawing nowhere,
   // and never into a context of the host's.
   if (!current) glXMakeCurrent(w.display, None, nullptr);
@@ -429,7 +450,7 @@ void EditorWindow::frame(const std::function<void(ImGuiContext&)>& body) {
   }
   if (current) glXSwapBuffers(w.display, w.window);
   // Typing into a text field needs the keyboard even when the pointer leaves the window.
-  if (want_text && !w.has_focus) {
+  if (want_text && !w.has_focus && current) {
     XSetInputFocus(w.display, w.window, RevertToParent, CurrentTime);
     w.has_focus = true;
   }
