@@ -184,8 +184,7 @@ HostWindow::HostWindow(uint32_t width, uint32_t height, const std::string& title
     : width_(width), height_(height) {
   static std::once_flag threads_once;
   std::call_once(threads_once, [] { XInitThreads(); });
-  // A busy server can turn a connection away now and then: try again before giving up.
-  for (int attempt = 0; attempt < 5 && !display_; ++attempt) display_ = XOpenDisplay(nullptr);
+  display_ = XOpenDisplay(nullptr);
   if (!display_) return;
   int screen = DefaultScreen(display_);
   window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, width, height, 0,

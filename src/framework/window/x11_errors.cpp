@@ -45,9 +45,7 @@ int on_error(Display* display, XErrorEvent* event) {
 Display* open_own_display() {
   static std::once_flag threads_once;
   std::call_once(threads_once, [] { XInitThreads(); });
-  // A busy server can turn a connection away now and then: try again before giving up.
-  Display* display = nullptr;
-  for (int attempt = 0; attempt < 5 && !display; ++attempt) display = XOpenDisplay(nullptr);
+  Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   Trap& t = trap();
   std::lock_guard lock(t.mutex);
