@@ -115,6 +115,9 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
       gui.raw_frame([&] { update_frame(handles, *ImGui::GetCurrentContext(), writer); });
       if (!one_length(histories)) ++mismatches;
       frames.fetch_add(1);
+      // An editor's frames come 15 ms apart. Back to back, this thread would take the locks
+      // again the moment it let them go, and a loaded machine could starve the audio thread.
+      std::this_thread::sleep_for(1ms);
     }
     return mismatches;
   });

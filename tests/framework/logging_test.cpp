@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 namespace tw::framework {
 namespace {
 
@@ -21,7 +23,9 @@ std::string read_file(const std::string& path) {
 }
 
 TEST(LoggingDeathTest, LinesGoToTheFileTheEnvironmentNames) {
-  const std::string path = ::testing::TempDir() + "tw_log_test.txt";
+  // One file per process: runs of this suite may overlap.
+  const std::string path =
+      ::testing::TempDir() + "tw_log_test." + std::to_string(getpid()) + ".txt";
   std::remove(path.c_str());
   // In a child process: the target is chosen once per process.
   EXPECT_EXIT(
