@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace tw::framework {
 
@@ -277,15 +278,14 @@ void Parameter::retarget_smoother(float sample_rate, bool reset) {
   s->retarget_smoother(sample_rate, static_cast<RealParameter*>(this)->value(), reset);
 }
 
-// ---------------------------------------------------------------- RealParameter
+// ---------------------------------------------------------------- ValueParameter
 
-RealParameter::RealParameter(std::string id, std::string name, float default_plain,
-                             FloatRange range, Options options)
-    : Parameter(std::move(id), std::move(name), options.unit),
-      default_plain_(default_plain),
+template <typename Derived, typename T, typename Range>
+ValueParameter<Derived, T, Range>::ValueParameter(std::string id, std::string name,
+                                                  std::string unit, T default_plain, Range range)
+    : Parameter(std::move(id), std::move(name), std::move(unit)),
       range_(range),
-      options_(std::move(options)),
-      smoother_(options_.smoothing, options_.smoothing_ms),
+      default_plain_(default_plain),
       plain_(default_plain),
       unmodulated_plain_(default_plain) {
   const float n = range_.to_normalized(default_plain);
@@ -293,22 +293,20 @@ RealParameter::RealParameter(std::string id, std::string name, float default_pla
   unmodulated_normalized_.store(n, std::memory_order_relaxed);
 }
 
-float RealParameter::default_normalized() const {
+template <typename Derived, typename T, typename Range>
+float ValueParameter<Derived, T, Range>::default_normalized() const {
   return range_.to_normalized(default_plain_);
 }
 
-bool RealParameter::apply(float unmodulated_normalized, float unmodulated_plain) {
+template <typename Derived, typename T, typename Range>
+bool ValueParameter<Derived, T, Range>::apply(float unmodulated_normalized, T unmodulated_plain) {
   constexpr auto r = std::memory_order_relaxed;
   const float offset = modulation_offset_.load(r);
   float n = unmodulated_normalized;
-  float plain = unmodulated_plain;
+  T plain = unmodulated_plain;
   if (offset != 0.0f) {
     n = clamp01(unmodulated_normalized + offset);
-    plain = range_.from_normalized(n);
-    if (options_.step_size) {
-      plain = range_.snap_to_step(plain, *options_.step_size);
-      n = range_.to_normalized(plain);
-    }
+    plain = static_cast<const Derived*>(this)->quantize(n);
   }
   const bool changed = plain != plain_.load(r);
   if (changed || offset != 0.0f) {
@@ -323,28 +321,49 @@ bool RealParameter::apply(float unmodulated_normalized, float unmodulated_plain)
   return true;
 }
 
-bool RealParameter::set_normalized(float normalized) {
+template <typename Derived, typename T, typename Range>
+bool ValueParameter<Derived, T, Range>::set_normalized(float normalized) {
   if (std::isnan(normalized)) return false;
   float n = clamp01(normalized);
-  float plain = range_.from_normalized(n);
-  if (options_.step_size) {
-    plain = range_.snap_to_step(plain, *options_.step_size);
-    n = range_.to_normalized(plain);
-  }
+  const T plain = static_cast<const Derived*>(this)->quantize(n);
   return apply(n, plain);
 }
 
-bool RealParameter::set_modulation_offset(float offset) {
+template <typename Derived, typename T, typename Range>
+bool ValueParameter<Derived, T, Range>::set_modulation_offset(float offset) {
   constexpr auto r = std::memory_order_relaxed;
   if (std::isnan(offset)) offset = 0.0f;
   modulation_offset_.store(offset, r);
   return apply(unmodulated_normalized_.load(r), unmodulated_plain_.load(r));
 }
 
-bool RealParameter::set_plain(float plain) {
-  if (std::isnan(plain)) return false;
-  const float v = std::clamp(plain, range_.min, range_.max);
+template <typename Derived, typename T, typename Range>
+bool ValueParameter<Derived, T, Range>::set_plain(T plain) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(plain)) return false;
+  }
+  const T v = std::clamp(plain, range_.min, range_.max);
   return apply(range_.to_normalized(v), v);
+}
+
+template class ValueParameter<RealParameter, float, FloatRange>;
+template class ValueParameter<IntegerParameter, int32_t, IntRange>;
+
+// ---------------------------------------------------------------- RealParameter
+
+RealParameter::RealParameter(std::string id, std::string name, float default_plain,
+                             FloatRange range, Options options)
+    : ValueParameter(std::move(id), std::move(name), options.unit, default_plain, range),
+      options_(std::move(options)),
+      smoother_(options_.smoothing, options_.smoothing_ms) {}
+
+float RealParameter::quantize(float& normalized) const {
+  float plain = range_.from_normalized(normalized);
+  if (options_.step_size) {
+    plain = range_.snap_to_step(plain, *options_.step_size);
+    normalized = range_.to_normalized(plain);
+  }
+  return plain;
 }
 
 float RealParameter::plain_to_normalized(double plain) const {
@@ -383,56 +402,10 @@ std::optional<float> RealParameter::text_to_normalized(std::string_view text) co
 
 IntegerParameter::IntegerParameter(std::string id, std::string name, int32_t default_plain,
                                    IntRange range, std::string unit)
-    : Parameter(std::move(id), std::move(name), std::move(unit)),
-      default_plain_(default_plain),
-      range_(range),
-      plain_(default_plain),
-      unmodulated_plain_(default_plain) {
-  const float n = range_.to_normalized(default_plain);
-  normalized_.store(n, std::memory_order_relaxed);
-  unmodulated_normalized_.store(n, std::memory_order_relaxed);
-}
+    : ValueParameter(std::move(id), std::move(name), std::move(unit), default_plain, range) {}
 
-float IntegerParameter::default_normalized() const {
-  return range_.to_normalized(default_plain_);
-}
-
-bool IntegerParameter::apply(float unmodulated_normalized, int32_t unmodulated_plain) {
-  constexpr auto r = std::memory_order_relaxed;
-  const float offset = modulation_offset_.load(r);
-  float n = unmodulated_normalized;
-  int32_t plain = unmodulated_plain;
-  if (offset != 0.0f) {
-    n = clamp01(unmodulated_normalized + offset);
-    plain = range_.from_normalized(n);
-  }
-  const bool changed = plain != plain_.load(r);
-  if (changed || offset != 0.0f) {
-    unmodulated_plain_.store(unmodulated_plain, r);
-    unmodulated_normalized_.store(unmodulated_normalized, r);
-  }
-  if (!changed) return false;
-  plain_.store(plain, r);
-  normalized_.store(n, r);
-  return true;
-}
-
-bool IntegerParameter::set_normalized(float normalized) {
-  if (std::isnan(normalized)) return false;
-  const float n = clamp01(normalized);
-  return apply(n, range_.from_normalized(n));
-}
-
-bool IntegerParameter::set_modulation_offset(float offset) {
-  constexpr auto r = std::memory_order_relaxed;
-  if (std::isnan(offset)) offset = 0.0f;
-  modulation_offset_.store(offset, r);
-  return apply(unmodulated_normalized_.load(r), unmodulated_plain_.load(r));
-}
-
-bool IntegerParameter::set_plain(int32_t plain) {
-  const int32_t v = std::clamp(plain, range_.min, range_.max);
-  return apply(range_.to_normalized(v), v);
+int32_t IntegerParameter::quantize(float& normalized) const {
+  return range_.from_normalized(normalized);
 }
 
 float IntegerParameter::plain_to_normalized(double plain) const {

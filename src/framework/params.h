@@ -144,7 +144,41 @@ class Parameter {
 using ValueToText = std::function<std::string(float plain)>;
 using TextToValue = std::function<std::optional<float>(std::string_view text)>;
 
-class RealParameter final : public Parameter {
+// The value state of a parameter with plain values of type T over a `Range`: the current and
+// the unmodulated plain value, the default, and the one rule by which host writes, state loads
+// and modulation change them. `Derived` rounds a normalised value to one it can hold with
+// `T quantize(float& normalized) const`: it returns the plain value and moves `normalized` onto
+// it when rounding changed it. The call is static, so parameter events make no virtual call.
+template <typename Derived, typename T, typename Range>
+class ValueParameter : public Parameter {
+ public:
+  float default_normalized() const override;
+
+  T value() const { return plain_.load(std::memory_order_relaxed); }
+  T unmodulated_value() const { return unmodulated_plain_.load(std::memory_order_relaxed); }
+  T default_plain() const { return default_plain_; }
+  const Range& range() const { return range_; }
+
+  bool set_normalized(float normalized) override;
+  bool set_modulation_offset(float offset) override;
+  // State loads only: clamped into the range but not quantised (a float is not snapped to its
+  // step, a NaN float is refused). Returns true when the value changed.
+  bool set_plain(T plain);
+
+ protected:
+  ValueParameter(std::string id, std::string name, std::string unit, T default_plain, Range range);
+
+  Range range_;
+
+ private:
+  bool apply(float unmodulated_normalized, T unmodulated_plain);
+
+  T default_plain_;
+  std::atomic<T> plain_;
+  std::atomic<T> unmodulated_plain_;
+};
+
+class RealParameter final : public ValueParameter<RealParameter, float, FloatRange> {
  public:
   struct Options {
     std::string unit;
@@ -160,18 +194,7 @@ class RealParameter final : public Parameter {
 
   ParameterKind kind() const override { return ParameterKind::Float; }
   int32_t step_count() const override { return 0; }
-  float default_normalized() const override;
-
-  float value() const { return plain_.load(std::memory_order_relaxed); }
-  float unmodulated_value() const { return unmodulated_plain_.load(std::memory_order_relaxed); }
-  float default_plain() const { return default_plain_; }
-  const FloatRange& range() const { return range_; }
   std::optional<float> step_size() const { return options_.step_size; }
-
-  bool set_normalized(float normalized) override;
-  bool set_modulation_offset(float offset) override;
-  // State loads only: not snapped, clamped into the range. Returns true when the value changed.
-  bool set_plain(float plain);
 
   float plain_to_normalized(double plain) const override;
   std::string normalized_to_text(float normalized, bool with_unit) const override;
@@ -182,35 +205,23 @@ class RealParameter final : public Parameter {
   ParameterSmoother& smoothed() { return smoother_; }
 
  private:
-  bool apply(float unmodulated_normalized, float unmodulated_plain);
+  friend class ValueParameter<RealParameter, float, FloatRange>;
+
+  // The range's value, snapped to the step size when there is one.
+  float quantize(float& normalized) const;
   std::string plain_to_text(float plain, bool with_unit) const;
 
-  float default_plain_;
-  FloatRange range_;
   Options options_;
   ParameterSmoother smoother_;
-  std::atomic<float> plain_;
-  std::atomic<float> unmodulated_plain_;
 };
 
-class IntegerParameter : public Parameter {
+class IntegerParameter : public ValueParameter<IntegerParameter, int32_t, IntRange> {
  public:
   IntegerParameter(std::string id, std::string name, int32_t default_plain, IntRange range,
                    std::string unit);
 
   ParameterKind kind() const override { return ParameterKind::Integer; }
   int32_t step_count() const override { return range_.step_count(); }
-  float default_normalized() const override;
-
-  int32_t value() const { return plain_.load(std::memory_order_relaxed); }
-  int32_t unmodulated_value() const { return unmodulated_plain_.load(std::memory_order_relaxed); }
-  int32_t default_plain() const { return default_plain_; }
-  const IntRange& range() const { return range_; }
-
-  bool set_normalized(float normalized) override;
-  bool set_modulation_offset(float offset) override;
-  // State loads only: clamped into the range. Returns true when the value changed.
-  bool set_plain(int32_t plain);
 
   float plain_to_normalized(double plain) const override;
   std::string normalized_to_text(float normalized, bool with_unit) const override;
@@ -222,13 +233,15 @@ class IntegerParameter : public Parameter {
   virtual std::optional<int32_t> text_to_plain(std::string_view trimmed) const;
 
  private:
-  bool apply(float unmodulated_normalized, int32_t unmodulated_plain);
+  friend class ValueParameter<IntegerParameter, int32_t, IntRange>;
 
-  int32_t default_plain_;
-  IntRange range_;
-  std::atomic<int32_t> plain_;
-  std::atomic<int32_t> unmodulated_plain_;
+  // The nearest integer; the normalised value is kept as it is.
+  int32_t quantize(float& normalized) const;
 };
+
+// Both are instantiated in params.cpp.
+extern template class ValueParameter<RealParameter, float, FloatRange>;
+extern template class ValueParameter<IntegerParameter, int32_t, IntRange>;
 
 // An integer parameter over the indices of a list of variant names; no stable identifiers.
 class ChoiceParameter final : public IntegerParameter {
