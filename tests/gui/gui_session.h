@@ -2,27 +2,22 @@
 // entry points, and plug-in instances made the way a host makes them.
 #pragma once
 
-#include <clap/entry.h>
-#include <clap/host.h>
-#include <clap/plugin-factory.h>
-#include <clap/plugin.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-
 #include <memory>
 #include <string>
 
+#include "hostlib/clap_host.h"
 #include "hostlib/gui_host.h"
+#include "hostlib/vst3_host.h"
 
 namespace tw::guitest {
 
-// The module, loaded once and kept for the whole test program.
+// The module, loaded once and kept for the whole test program. Both standards are reached
+// through the same shared object, so CLAP and VST3 editors share one copy of its globals.
 struct Module {
-  void* handle = nullptr;
-  const clap_plugin_entry* clap = nullptr;
-  const clap_plugin_factory* clap_factory = nullptr;
-  Steinberg::IPluginFactory* vst3_factory = nullptr;
-  std::string error;
+  Module();
+  host::ClapModule clap;
+  host::Vst3Module vst3;
+  std::string error;  // empty when both entry points work
 };
 const Module& module();
 
@@ -30,13 +25,10 @@ const Module& module();
 class ClapInstance {
  public:
   explicit ClapInstance(bool offer_timers = true);
-  ~ClapInstance();
-  ClapInstance(const ClapInstance&) = delete;
-  ClapInstance& operator=(const ClapInstance&) = delete;
 
-  bool ok() const { return plugin_ != nullptr; }
-  const clap_plugin* plugin() const { return plugin_; }
-  const clap_host* host() const { return &host_; }
+  bool ok() const { return plugin_ && plugin_->init_ok(); }
+  const clap_plugin* plugin() const { return plugin_ ? plugin_->get() : nullptr; }
+  const clap_host* host() const { return host_.host(); }
 
   // activate and start_processing at 48 kHz, blocks of up to 512 frames.
   bool start_audio();
@@ -48,11 +40,10 @@ class ClapInstance {
   bool load_state(const std::string& bytes) const;
 
  private:
-  static const void* CLAP_ABI get_extension(const clap_host* host, const char* id);
-  clap_host host_{};
-  bool offer_timers_;
-  const clap_plugin* plugin_ = nullptr;
-  bool active_ = false;
+  static constexpr uint32_t block = 512;
+  host::ClapHost host_;
+  std::unique_ptr<host::ClapPlugin> plugin_;
+  host::ClapProcessor processor_{2, 5, block};
   double phase_ = 0.0;
 };
 
@@ -60,16 +51,12 @@ class ClapInstance {
 class Vst3Instance {
  public:
   Vst3Instance();
-  ~Vst3Instance();
-  Vst3Instance(const Vst3Instance&) = delete;
-  Vst3Instance& operator=(const Vst3Instance&) = delete;
 
-  bool ok() const { return controller_ != nullptr; }
-  Steinberg::Vst::IEditController* controller() const { return controller_; }
+  bool ok() const { return plugin_.ok(); }
+  Steinberg::Vst::IEditController* controller() const { return plugin_.controller; }
 
  private:
-  Steinberg::Vst::IComponent* component_ = nullptr;
-  Steinberg::Vst::IEditController* controller_ = nullptr;
+  host::Vst3Plugin plugin_;
 };
 
 // Open file descriptors and resident memory of this process.

@@ -36,13 +36,15 @@ const clap_host_state host_state{state_mark_dirty};
 void CLAP_ABI latency_changed(const clap_host*) {}
 const clap_host_latency host_latency{latency_changed};
 
-const void* CLAP_ABI get_extension(const clap_host*, const char* id) {
+const void* CLAP_ABI get_extension(const clap_host* h, const char* id) {
   if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK)) return &thread_check;
   if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &host_params;
   if (!std::strcmp(id, CLAP_EXT_STATE)) return &host_state;
   if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &host_latency;
   // Timers run on the run loop of an editor window that claimed this host (the GUI host).
-  if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return hostlib::clap_host_timer_support_extension();
+  if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && host_of(h)->offers_timers()) {
+    return hostlib::clap_host_timer_support_extension();
+  }
   return nullptr;
 }
 void CLAP_ABI request_restart(const clap_host* h) {
@@ -57,7 +59,7 @@ void CLAP_ABI request_callback(const clap_host* h) {
 
 }  // namespace
 
-ClapHost::ClapHost() {
+ClapHost::ClapHost(bool offer_timers) : offer_timers_(offer_timers) {
   host_.clap_version = CLAP_VERSION;
   host_.host_data = this;
   host_.name = "tracewinder-testhost";

@@ -31,11 +31,13 @@ namespace tw::host {
 
 class ClapHost {
  public:
-  ClapHost();
+  // Without `offer_timers` the host has no "clap.timer-support", as some hosts do.
+  explicit ClapHost(bool offer_timers = true);
   ClapHost(const ClapHost&) = delete;
   ClapHost& operator=(const ClapHost&) = delete;
 
   const clap_host* host() const { return &host_; }
+  bool offers_timers() const { return offer_timers_; }
 
   // What the plug-in asked of the host.
   int flush_requests = 0;
@@ -46,6 +48,7 @@ class ClapHost {
 
  private:
   clap_host host_{};
+  bool offer_timers_;
 };
 
 // Everything the entry record offers, loaded from a module file.
