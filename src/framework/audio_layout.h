@@ -28,4 +28,17 @@ std::string main_output_name(const AudioLayout& layout);
 std::string aux_input_name(const AudioLayout& layout, std::size_t index);
 std::string aux_output_name(const AudioLayout& layout, std::size_t index);
 
+// The ports of one direction as both standards number them: the main port first where there is
+// one, then the auxiliary ports in order.
+struct LayoutPort {
+  bool main = false;
+  uint32_t channels = 0;
+  std::string name;
+};
+uint32_t input_port_count(const AudioLayout& layout);
+uint32_t output_port_count(const AudioLayout& layout);
+// Nothing for an index at or past the count.
+std::optional<LayoutPort> input_port(const AudioLayout& layout, uint32_t index);
+std::optional<LayoutPort> output_port(const AudioLayout& layout, uint32_t index);
+
 }  // namespace tw::framework

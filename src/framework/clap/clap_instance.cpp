@@ -66,14 +66,6 @@ const char* port_type(uint32_t channels) {
   return channels == 2 ? CLAP_PORT_STEREO : channels == 1 ? CLAP_PORT_MONO : nullptr;
 }
 
-uint32_t input_port_count(const AudioLayout& l) {
-  return (l.main_input_channels > 0 ? 1u : 0u) + static_cast<uint32_t>(l.aux_input_channels.size());
-}
-uint32_t output_port_count(const AudioLayout& l) {
-  return (l.main_output_channels > 0 ? 1u : 0u) +
-         static_cast<uint32_t>(l.aux_output_channels.size());
-}
-
 uint32_t CLAP_ABI ports_count(const clap_plugin* p, bool is_input) {
   if (!self(p)) return 0;
   const AudioLayout& l = self(p)->core().layout();
@@ -85,42 +77,17 @@ bool CLAP_ABI ports_get(const clap_plugin* p, uint32_t index, bool is_input,
   if (!self(p) || !info) return false;
   const AudioLayout& l = self(p)->core().layout();
   const uint32_t inputs = input_port_count(l);
-  const bool has_main_in = l.main_input_channels > 0;
-  const bool has_main_out = l.main_output_channels > 0;
-  if (index >= (is_input ? inputs : output_port_count(l))) return false;
+  const std::optional<LayoutPort> port = is_input ? input_port(l, index) : output_port(l, index);
+  if (!port) return false;
   std::memset(static_cast<void*>(info), 0, sizeof *info);
-  uint32_t channels = 0;
-  std::string name;
-  bool main = false;
-  if (is_input) {
-    info->id = index;
-    if (has_main_in && index == 0) {
-      main = true;
-      channels = l.main_input_channels;
-      name = main_input_name(l);
-    } else {
-      const std::size_t aux = index - (has_main_in ? 1 : 0);
-      channels = l.aux_input_channels[aux];
-      name = aux_input_name(l, aux);
-    }
-    info->in_place_pair = main && has_main_out ? inputs : CLAP_INVALID_ID;
-  } else {
-    info->id = inputs + index;
-    if (has_main_out && index == 0) {
-      main = true;
-      channels = l.main_output_channels;
-      name = main_output_name(l);
-    } else {
-      const std::size_t aux = index - (has_main_out ? 1 : 0);
-      channels = l.aux_output_channels[aux];
-      name = aux_output_name(l, aux);
-    }
-    info->in_place_pair = main && has_main_in ? 0 : CLAP_INVALID_ID;
-  }
-  copy_text(info->name, name);
-  info->flags = main ? CLAP_AUDIO_PORT_IS_MAIN : 0;
-  info->channel_count = channels;
-  info->port_type = port_type(channels);
+  // The main ports are each other's in-place pair.
+  const bool pair = port->main && l.main_input_channels > 0 && l.main_output_channels > 0;
+  info->id = is_input ? index : inputs + index;
+  info->in_place_pair = pair ? (is_input ? inputs : 0) : CLAP_INVALID_ID;
+  copy_text(info->name, port->name);
+  info->flags = port->main ? CLAP_AUDIO_PORT_IS_MAIN : 0;
+  info->channel_count = port->channels;
+  info->port_type = port_type(port->channels);
   return true;
 }
 

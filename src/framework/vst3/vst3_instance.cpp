@@ -38,38 +38,12 @@ bool is_null(T& ref) {
   return p == nullptr;
 }
 
-uint32_t input_bus_count(const AudioLayout& l) {
-  return (l.main_input_channels > 0 ? 1u : 0u) + static_cast<uint32_t>(l.aux_input_channels.size());
-}
-uint32_t output_bus_count(const AudioLayout& l) {
-  return (l.main_output_channels > 0 ? 1u : 0u) +
-         static_cast<uint32_t>(l.aux_output_channels.size());
-}
-
-// Channel count and name of a bus; false past the last one.
-bool bus_of(const AudioLayout& l, BusDirection dir, int32 index, uint32_t& channels,
-            std::string& name, bool& main) {
-  if (index < 0) return false;
-  const auto i = static_cast<uint32_t>(index);
-  if (dir == kInput) {
-    if (i >= input_bus_count(l)) return false;
-    const bool has_main = l.main_input_channels > 0;
-    main = has_main && i == 0;
-    const std::size_t aux = i - (has_main ? 1 : 0);
-    channels = main ? l.main_input_channels : l.aux_input_channels[aux];
-    name = main ? main_input_name(l) : aux_input_name(l, aux);
-    return true;
-  }
-  if (dir == kOutput) {
-    if (i >= output_bus_count(l)) return false;
-    const bool has_main = l.main_output_channels > 0;
-    main = has_main && i == 0;
-    const std::size_t aux = i - (has_main ? 1 : 0);
-    channels = main ? l.main_output_channels : l.aux_output_channels[aux];
-    name = main ? main_output_name(l) : aux_output_name(l, aux);
-    return true;
-  }
-  return false;
+// A bus of either direction, numbered as the layout numbers its ports.
+std::optional<LayoutPort> bus_of(const AudioLayout& l, BusDirection dir, int32 index) {
+  if (index < 0) return std::nullopt;
+  if (dir == kInput) return input_port(l, static_cast<uint32_t>(index));
+  if (dir == kOutput) return output_port(l, static_cast<uint32_t>(index));
+  return std::nullopt;
 }
 
 SpeakerArrangement arrangement_of(uint32_t channels) {
@@ -92,8 +66,8 @@ uint32_t speaker_count(SpeakerArrangement a) {
 // The numbers a layout needs: main input, auxiliary inputs, main output, auxiliary outputs.
 bool layout_matches(const AudioLayout& l, const SpeakerArrangement* inputs, int32 num_ins,
                     const SpeakerArrangement* outputs, int32 num_outs) {
-  if (static_cast<uint32_t>(num_ins) != input_bus_count(l) ||
-      static_cast<uint32_t>(num_outs) != output_bus_count(l))
+  if (static_cast<uint32_t>(num_ins) != input_port_count(l) ||
+      static_cast<uint32_t>(num_outs) != output_port_count(l))
     return false;
   int32 i = 0;
   if (l.main_input_channels > 0 && speaker_count(inputs[i++]) != l.main_input_channels)
@@ -192,8 +166,8 @@ tresult PLUGIN_API Vst3Instance::setIoMode(IoMode) {
 int32 PLUGIN_API Vst3Instance::getBusCount(MediaType type, BusDirection dir) {
   if (type != kAudio) return 0;
   const AudioLayout& l = core_.layout();
-  if (dir == kInput) return static_cast<int32>(input_bus_count(l));
-  if (dir == kOutput) return static_cast<int32>(output_bus_count(l));
+  if (dir == kInput) return static_cast<int32>(input_port_count(l));
+  if (dir == kOutput) return static_cast<int32>(output_port_count(l));
   return 0;
 }
 
@@ -201,15 +175,13 @@ tresult PLUGIN_API Vst3Instance::getBusInfo(MediaType type, BusDirection dir, in
                                             BusInfo& bus) {
   if (is_null(bus) || type != kAudio || (dir != kInput && dir != kOutput)) return kInvalidArgument;
   std::memset(&bus, 0, sizeof bus);
-  uint32_t channels = 0;
-  std::string name;
-  bool main = false;
-  if (!bus_of(core_.layout(), dir, index, channels, name, main)) return kInvalidArgument;
+  const std::optional<LayoutPort> port = bus_of(core_.layout(), dir, index);
+  if (!port) return kInvalidArgument;
   bus.mediaType = kAudio;
   bus.direction = dir;
-  bus.channelCount = static_cast<int32>(channels);
-  copy_utf16(reinterpret_cast<char16_t*>(bus.name), std::size(bus.name), name);
-  bus.busType = main ? kMain : kAux;
+  bus.channelCount = static_cast<int32>(port->channels);
+  copy_utf16(reinterpret_cast<char16_t*>(bus.name), std::size(bus.name), port->name);
+  bus.busType = port->main ? kMain : kAux;
   bus.flags = BusInfo::kDefaultActive;
   return kResultOk;
 }
@@ -230,10 +202,7 @@ tresult PLUGIN_API Vst3Instance::getRoutingInfo(RoutingInfo& in_info, RoutingInf
 
 tresult PLUGIN_API Vst3Instance::activateBus(MediaType type, BusDirection dir, int32 index, TBool) {
   if (type != kAudio) return kInvalidArgument;
-  uint32_t channels = 0;
-  std::string name;
-  bool main = false;
-  if (!bus_of(core_.layout(), dir, index, channels, name, main)) return kInvalidArgument;
+  if (!bus_of(core_.layout(), dir, index)) return kInvalidArgument;
   return kResultOk;  // nothing recorded: every bus stays processed as declared
 }
 
@@ -381,11 +350,9 @@ tresult PLUGIN_API Vst3Instance::setBusArrangements(SpeakerArrangement* inputs, 
 tresult PLUGIN_API Vst3Instance::getBusArrangement(BusDirection dir, int32 index,
                                                    SpeakerArrangement& arr) {
   if (is_null(arr)) return kInvalidArgument;
-  uint32_t channels = 0;
-  std::string name;
-  bool main = false;
-  if (!bus_of(core_.layout(), dir, index, channels, name, main)) return kInvalidArgument;
-  arr = arrangement_of(channels);
+  const std::optional<LayoutPort> port = bus_of(core_.layout(), dir, index);
+  if (!port) return kInvalidArgument;
+  arr = arrangement_of(port->channels);
   return kResultOk;
 }
 
