@@ -25,8 +25,8 @@ struct NullWriter final : framework::ParameterWriter {
 };
 
 struct Scene {
-  testing::HeadlessImGui gui;
-  testing::DisplayFixture f;
+  test::HeadlessImGui gui;
+  test::DisplayFixture f;
 
   Scene(std::size_t samples, bool analyze) {
     std::mt19937 rng(7);

@@ -8,7 +8,7 @@
 #include "core/scope_plugin.h"
 #include "editor/frame.h"
 
-namespace tw::testing {
+namespace tw::test {
 
 struct DisplayFixture {
   core::ScopePlugin plugin = core::new_scope_plugin();
@@ -55,4 +55,4 @@ struct DisplayFixture {
   void set_focus(core::trace_index k) { plugin.focus_index->value = k; }
 };
 
-}  // namespace tw::testing
+}  // namespace tw::test

@@ -21,8 +21,8 @@ struct NullWriter final : framework::ParameterWriter {
 
 class DisplayThroughFrame : public ::testing::Test {
  protected:
-  testing::HeadlessImGui gui;
-  testing::DisplayFixture f;
+  test::HeadlessImGui gui;
+  test::DisplayFixture f;
   EditorHandles handles = editor_handles(f.plugin);
   NullWriter writer;
 
@@ -31,7 +31,7 @@ class DisplayThroughFrame : public ::testing::Test {
   }
   int count_colour(toolkit::Colour c) {
     int n = 0;
-    for (const auto& v : testing::all_drawn_vertices()) n += v.col == toolkit::to_imgui(c);
+    for (const auto& v : test::all_drawn_vertices()) n += v.col == toolkit::to_imgui(c);
     return n;
   }
 };
@@ -75,7 +75,7 @@ TEST_F(DisplayThroughFrame, SpectrumGridInWindowCoordinates) {
   // The 1000 Hz line: 0.5 wide, so a one-pixel profile at half strength, centred on x 635.
   const toolkit::Colour half{80, 80, 80, 128};
   float lo = INFINITY, hi = -INFINITY;
-  for (const auto& v : testing::all_drawn_vertices()) {
+  for (const auto& v : test::all_drawn_vertices()) {
     if (v.col == toolkit::to_imgui(half) && v.pos.x > 600.0f && v.pos.x < 700.0f) {
       lo = std::min(lo, v.pos.y);
       hi = std::max(hi, v.pos.y);

@@ -1,6 +1,6 @@
-// Headless Dear ImGui frames for the editor tests: a context with the embedded fonts and a
-// built atlas (no renderer), a simulated pointer and keyboard, a host-side parameter writer that
-// applies writes to the real parameters and records the gestures, and the widget trace.
+// Headless Dear ImGui frames for the editor tests: the context of headless_imgui.h with a
+// simulated pointer and keyboard, a host-side parameter writer that applies writes to the real
+// parameters and records the gestures, and the widget trace.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "core/scope_plugin.h"
 #include "editor/editor.h"
 #include "framework/param_writer.h"
-#include "toolkit/fonts.h"
+#include "headless_imgui.h"
 #include "toolkit/widgets.h"
 
 namespace tw::test {
@@ -54,42 +54,26 @@ enum TestKey { key_enter = 1, key_escape, key_backspace, key_tab };
 class ImGuiHarness {
  public:
   ImGuiHarness() {
-    context_ = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context_);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.DisplaySize = ImVec2(1040.0f, 520.0f);
-    io.DeltaTime = 1.0f / 60.0f;
+    ImGuiIO& io = ui_.io();
     io.KeyMap[ImGuiKey_Enter] = key_enter;
     io.KeyMap[ImGuiKey_Escape] = key_escape;
     io.KeyMap[ImGuiKey_Backspace] = key_backspace;
     io.KeyMap[ImGuiKey_Tab] = key_tab;
-    toolkit::install_fonts(*io.Fonts, 1.0f);
-    unsigned char* pixels = nullptr;
-    int w = 0;
-    int h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
   }
-  ~ImGuiHarness() {
-    toolkit::set_widget_trace(nullptr);
-    ImGui::DestroyContext(context_);
-  }
+  ~ImGuiHarness() { toolkit::set_widget_trace(nullptr); }
   ImGuiHarness(const ImGuiHarness&) = delete;
   ImGuiHarness& operator=(const ImGuiHarness&) = delete;
 
-  ImGuiContext& context() { return *context_; }
+  ImGuiContext& context() { return ui_.context(); }
   ImGuiIO& io() { return ImGui::GetIO(); }
 
   // One frame with `body` between NewFrame and Render; the trace holds what it laid out.
   void frame(const std::function<void()>& body, float dt = 1.0f / 60.0f) {
-    ImGui::SetCurrentContext(context_);
+    ImGui::SetCurrentContext(&ui_.context());
     io().DeltaTime = dt;
     trace.clear();
     toolkit::set_widget_trace(&trace);
-    ImGui::NewFrame();
-    body();
-    ImGui::Render();
+    ui_.raw_frame(body);
     toolkit::set_widget_trace(nullptr);
     for (int i = 0; i < 512; ++i) io().KeysDown[i] = false;
   }
@@ -122,7 +106,7 @@ class ImGuiHarness {
   std::vector<toolkit::WidgetTrace> trace;
 
  private:
-  ImGuiContext* context_ = nullptr;
+  HeadlessImGui ui_;
 };
 
 inline ImVec2 centre_of(const toolkit::WidgetTrace& t) {

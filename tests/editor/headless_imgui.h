@@ -11,7 +11,7 @@
 
 #include "toolkit/fonts.h"
 
-namespace tw::testing {
+namespace tw::test {
 
 class HeadlessImGui {
  public:
@@ -21,6 +21,7 @@ class HeadlessImGui {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
     io.DisplaySize = size;
     io.DeltaTime = 1.0f / 60.0f;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -36,6 +37,7 @@ class HeadlessImGui {
   HeadlessImGui(const HeadlessImGui&) = delete;
   HeadlessImGui& operator=(const HeadlessImGui&) = delete;
 
+  ImGuiContext& context() { return *context_; }
   ImGuiIO& io() { return ImGui::GetIO(); }
 
   // One frame; `body` runs inside the window with the cursor at (8, 8).
@@ -71,9 +73,9 @@ class HeadlessImGui {
   ImGuiContext* context_ = nullptr;
 };
 
-}  // namespace tw::testing
+}  // namespace tw::test
 
-namespace tw::testing {
+namespace tw::test {
 
 // Every vertex a draw list's commands reference, with the index of its command.
 struct DrawnVertex {
@@ -114,4 +116,4 @@ inline int find_callback(const ImDrawList& list, ImDrawCallback callback, int fr
   return -1;
 }
 
-}  // namespace tw::testing
+}  // namespace tw::test

@@ -71,7 +71,7 @@ TEST(PlotItems, ALineWithoutPointsAddsNothing) {
 
 class PlotFrame : public ::testing::Test {
  protected:
-  testing::HeadlessImGui gui;
+  test::HeadlessImGui gui;
 
   PlotResponse show(LinePlot& plot, const std::function<void(PlotItems&)>& contents) {
     PlotResponse r;
@@ -80,9 +80,9 @@ class PlotFrame : public ::testing::Test {
   }
 
   // Vertices of one colour (premultiplied bytes as the draw list holds them).
-  std::vector<testing::DrawnVertex> of_colour(Colour c) {
-    std::vector<testing::DrawnVertex> out;
-    for (const auto& v : testing::drawn_vertices(gui.list())) {
+  std::vector<test::DrawnVertex> of_colour(Colour c) {
+    std::vector<test::DrawnVertex> out;
+    for (const auto& v : test::drawn_vertices(gui.list())) {
       if (v.col == to_imgui(c)) out.push_back(v);
     }
     return out;
@@ -108,12 +108,12 @@ TEST_F(PlotFrame, TranslucentItemsAreDrawnPremultipliedInOrder) {
     items.add_plot_line(line_of({{0, -1}, {2, -1}}, d));
   });
   const ImDrawList& list = gui.list();
-  const int begin = testing::find_callback(list, premultiplied_blend_callback);
+  const int begin = test::find_callback(list, premultiplied_blend_callback);
   ASSERT_GE(begin, 0);
-  const int end = testing::find_callback(list, ImDrawCallback_ResetRenderState, begin);
+  const int end = test::find_callback(list, ImDrawCallback_ResetRenderState, begin);
   ASSERT_GT(end, begin);
 
-  const auto all = testing::drawn_vertices(list);
+  const auto all = test::drawn_vertices(list);
   std::vector<std::size_t> first;
   for (Colour colour : {a, b, c, d}) {
     const auto it = std::find_if(all.begin(), all.end(),
@@ -219,7 +219,7 @@ TEST_F(PlotFrame, DenseFlatLineHasNoGaps) {
   const PlotResponse r =
       show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
   // The x extent of every triangle that carries the colour, merged.
-  const auto all = testing::drawn_vertices(gui.list());
+  const auto all = test::drawn_vertices(gui.list());
   std::vector<std::pair<float, float>> spans;
   for (std::size_t t = 0; t + 2 < all.size(); t += 3) {
     if (all[t].col != to_imgui(colour) && all[t + 1].col != to_imgui(colour) &&
@@ -258,7 +258,7 @@ TEST_F(PlotFrame, PointsThatAreNotFiniteBreakTheLineAndNothingElse) {
         show(plot, [&](PlotItems& items) { items.add_plot_line(line_of(pts, colour)); });
     // −∞ makes the automatic bounds not finite: the fallback view.
     EXPECT_EQ(r.bounds, (PlotBounds{-1, -1, 1, 1}));
-    for (const auto& v : testing::drawn_vertices(gui.list())) {
+    for (const auto& v : test::drawn_vertices(gui.list())) {
       EXPECT_TRUE(std::isfinite(v.pos.x) && std::isfinite(v.pos.y));
     }
   }
@@ -328,7 +328,7 @@ TEST(NumberText, FollowsTheStep) {
 
 // Painter strokes in window coordinates.
 TEST(DrawListPainter, LeavesOutWhatIsNotFiniteAndKeepsTheRest) {
-  testing::HeadlessImGui gui;
+  test::HeadlessImGui gui;
   const Colour c1 = opaque(0x112233), c2 = opaque(0x445566), c3 = opaque(0x778899);
   const float ninf = -std::numeric_limits<float>::infinity();
   const float fnan = std::numeric_limits<float>::quiet_NaN();
@@ -348,7 +348,7 @@ TEST(DrawListPainter, LeavesOutWhatIsNotFiniteAndKeepsTheRest) {
         LineSegment{{500.0f, 515.0f}, {500.0f, 30.0f}, {2.0f, c3}},
     });
   });
-  const auto all = testing::drawn_vertices(gui.list());
+  const auto all = test::drawn_vertices(gui.list());
   bool saw_c1 = false, saw_c2 = false, saw_c3 = false;
   float c2_min_x = INFINITY, c2_max_x = -INFINITY;
   for (const auto& v : all) {
@@ -369,7 +369,7 @@ TEST(DrawListPainter, LeavesOutWhatIsNotFiniteAndKeepsTheRest) {
 }
 
 TEST(DrawListPainter, TextIsAnchoredLeftCentre) {
-  testing::HeadlessImGui gui;
+  test::HeadlessImGui gui;
   TextRect r{};
   gui.frame([&] {
     DrawListPainter painter = DrawListPainter::for_current_window();

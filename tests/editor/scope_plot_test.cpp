@@ -37,7 +37,7 @@ TraceLineSet tagged_lines() {
 
 class AddScopeLines : public ::testing::Test {
  protected:
-  testing::DisplayFixture f;
+  test::DisplayFixture f;
 
   ScopeLinesContext context(TraceLineSet l = tagged_lines()) {
     return {std::move(l.line_sum), std::move(l.line_6),     std::move(l.line_5),
@@ -158,8 +158,8 @@ TEST(EmptyLabel, IgnoresItsArguments) {
 // The whole plot in a headless frame, as the display shows it.
 class ScopePlotFrame : public ::testing::Test {
  protected:
-  testing::HeadlessImGui gui;
-  testing::DisplayFixture f;
+  test::HeadlessImGui gui;
+  test::DisplayFixture f;
   toolkit::PlotResponse response;
 
   void frame() {

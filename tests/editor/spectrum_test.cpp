@@ -158,7 +158,7 @@ TEST(ToComplexInput, CopiesTheRingFrontToBack) {
 
 class SpectrumFrame : public ::testing::Test {
  protected:
-  testing::DisplayFixture f;
+  test::DisplayFixture f;
   RecordingPainter painter;
 
   void draw() {
@@ -284,8 +284,8 @@ TEST_F(SpectrumFrame, HiddenTracesChangeNothingOfTheOthers) {
 }
 
 TEST(SpectrumDrawList, LabelsComeBeforeThePremultipliedShapes) {
-  testing::HeadlessImGui gui;
-  testing::DisplayFixture f;
+  test::HeadlessImGui gui;
+  test::DisplayFixture f;
   f.fill_all(std::vector<float>(128, 0.1f));
   gui.frame([&] {
     DisplayContext ctx = f.context();
@@ -293,13 +293,13 @@ TEST(SpectrumDrawList, LabelsComeBeforeThePremultipliedShapes) {
     draw_spectrum(ctx, painter);
   });
   const ImDrawList& list = gui.list();
-  const int begin = testing::find_callback(list, toolkit::premultiplied_blend_callback);
+  const int begin = test::find_callback(list, toolkit::premultiplied_blend_callback);
   ASSERT_GE(begin, 0);
-  EXPECT_GT(testing::find_callback(list, ImDrawCallback_ResetRenderState, begin), begin);
+  EXPECT_GT(test::find_callback(list, ImDrawCallback_ResetRenderState, begin), begin);
   // The label texts use the font atlas; they are all drawn before the bracket.
   int text_vertices_before = 0, grid_vertices_inside = 0;
   const ImU32 major = toolkit::to_imgui(toolkit::opaque(0xa0a0a0));
-  for (const auto& v : testing::drawn_vertices(list)) {
+  for (const auto& v : test::drawn_vertices(list)) {
     if (v.col == major && v.cmd < begin) ++text_vertices_before;
     if (v.cmd > begin && (v.col & 0xff) != 0) ++grid_vertices_inside;
   }

@@ -93,7 +93,7 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
   });
 
   auto gui_thread = std::async(std::launch::async, [&] {
-    testing::HeadlessImGui gui;
+    test::HeadlessImGui gui;
     EditorHandles handles = editor_handles(plugin);
     NullWriter writer;
     int mismatches = 0;

@@ -50,7 +50,7 @@ TEST(DimUnfocusedColours, DimsTheFiveOthersAndNeverTheSum) {
   };
   const Case cases[] = {{0, 1, {4, 93, 112, 64}}, {3, 4, {137, 0, 137, 64}}};
   for (const Case& c : cases) {
-    testing::DisplayFixture f;
+    test::DisplayFixture f;
     f.set_focus(c.focus);
     const TracePalette fresh = trace_palette();
     dim_unfocused_colours(*f.plugin.focus_index, f.palette);
@@ -73,7 +73,7 @@ std::vector<double> ys(const PlotLine& line) {
 
 class ScopeTraceLines : public ::testing::Test {
  protected:
-  testing::DisplayFixture f;
+  test::DisplayFixture f;
   TraceLineSet build() {
     DisplayContext ctx = f.context();
     dim_unfocused_colours(ctx.focus_index, ctx.palette);
