@@ -14,18 +14,11 @@ void SampleHistory::reserve(std::size_t capacity) {
   if (capacity > buffer_.size()) grow(capacity);
 }
 
-void SampleHistory::push_front(float sample) {
-  if (length_ == buffer_.size()) grow(std::max<std::size_t>(buffer_.size() * 2, 16));
-  start_ = start_ == 0 ? buffer_.size() - 1 : start_ - 1;
-  buffer_[start_] = sample;
-  ++length_;
-}
-
 void SampleHistory::write(std::size_t index, float sample) {
   if (index < length_) buffer_[physical(index)] = sample;
 }
 
-void SampleHistory::resize(std::size_t length) {
+void SampleHistory::lengthen(std::size_t length) {
   if (length > buffer_.size()) grow(length);
   for (std::size_t i = length_; i < length; ++i) buffer_[physical(i)] = 0.0f;
   length_ = length;

@@ -2,6 +2,7 @@
 // ring buffer that holds one channel's sample history.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -30,11 +31,24 @@ class SampleHistory {
   void reserve(std::size_t capacity);
 
   float operator[](std::size_t index) const { return buffer_[physical(index)]; }
-  void push_front(float sample);
+  // The capture adds and trims once per history and kept sample: both inline, the rare
+  // growth out of line.
+  void push_front(float sample) {
+    if (length_ == buffer_.size()) grow(std::max<std::size_t>(buffer_.size() * 2, 16));
+    start_ = start_ == 0 ? buffer_.size() - 1 : start_ - 1;
+    buffer_[start_] = sample;
+    ++length_;
+  }
   void write(std::size_t index, float sample);  // index < size()
-  void resize(std::size_t length);              // appends 0.0 at the back or drops from it
+  // Appends 0.0 at the back or drops from it.
+  void resize(std::size_t length) {
+    if (length <= length_)
+      length_ = length;
+    else
+      lengthen(length);
+  }
   void clear() { length_ = 0; }
-  void reverse();                               // in place: position i moves to n - 1 - i
+  void reverse();  // in place: position i moves to n - 1 - i
 
   // Walks from the front to the back.
   template <class F>
@@ -56,6 +70,7 @@ class SampleHistory {
     return p >= buffer_.size() ? p - buffer_.size() : p;
   }
   void grow(std::size_t min_capacity);
+  void lengthen(std::size_t length);  // resize to more than length_
   void make_contiguous();
 
   std::vector<float> buffer_;
