@@ -64,6 +64,24 @@ inline bool finite_point(ImVec2 p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
+// Whether no point's x lies below that of a point before it; a NaN x neither orders nor
+// disorders. Neighbours are compared first, a test with no chain from one point to the next
+// that settles every line rising throughout; only when a pair fails it (a fall, or a NaN)
+// does the walk with the running maximum decide.
+template <class ValueAt>
+bool ordered_in_x(std::size_t n, ValueAt& value_at) {
+  bool rising = true;
+  for (std::size_t i = 1; i < n; ++i) rising &= value_at(i - 1)[0] <= value_at(i)[0];
+  if (rising) return true;
+  double last_x = -INFINITY;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = value_at(i)[0];
+    if (x < last_x) return false;
+    last_x = std::max(last_x, x);
+  }
+  return true;
+}
+
 template <class ValueAt>
 void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& map, float width,
                             Colour colour) {
@@ -73,18 +91,7 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
   // point) plus the segments that join neighbouring columns look the same as every segment
   // would, and cost what the columns cost. The columns are found in value units, so only the
   // few points that are drawn are mapped.
-  bool ordered = n > columns_;
-  if (ordered) {
-    double last_x = -INFINITY;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double x = value_at(i)[0];
-      if (x < last_x) {
-        ordered = false;
-        break;
-      }
-      last_x = std::max(last_x, x);  // NaN neither orders nor disorders
-    }
-  }
+  const bool ordered = n > columns_ && ordered_in_x(n, value_at);
 
   if (!ordered) {
     ImVec2 prev = map(value_at(0)[0], value_at(0)[1]);
