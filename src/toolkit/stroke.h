@@ -46,15 +46,11 @@ class StrokeWriter {
   void polyline(std::size_t n, ValueAt&& value_at, const AffineMap& map, float width,
                 Colour colour);
 
-  // Pixel columns across the cull rectangle.
-  std::size_t columns() const { return columns_; }
-  float pixel() const { return pixel_; }
-
  private:
   ImDrawList& list_;
   ImVec2 cull_min_, cull_max_;
-  float pixel_;  // one pixel in points (the anti-aliasing fringe)
-  std::size_t columns_;
+  float pixel_;          // one pixel in points (the anti-aliasing fringe)
+  std::size_t columns_;  // pixel columns across the cull rectangle
   ImVec2 uv_;
   // Room reserved in the draw list and not yet written, in segments of the widest kind.
   int spare_segments_ = 0;
