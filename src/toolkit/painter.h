@@ -19,19 +19,20 @@ struct Pos2 {
   friend bool operator==(const Pos2&, const Pos2&) = default;
 };
 
-struct Stroke {
+// How a painted shape's line is drawn.
+struct ShapeStroke {
   float width = 1.0f;
   Colour colour{};
 };
 
 struct LineSegment {
   Pos2 a, b;
-  Stroke stroke;
+  ShapeStroke stroke;
 };
 
 struct OpenPolyline {
   std::vector<Pos2> points;
-  Stroke stroke;
+  ShapeStroke stroke;
 };
 
 using Shape = std::variant<LineSegment, OpenPolyline>;

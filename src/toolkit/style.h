@@ -10,17 +10,18 @@
 
 namespace tw::toolkit {
 
-struct Stroke {
+// A line of a widget look: an outline or the foreground (text, marks).
+struct LookStroke {
   float width = 0.0f;
   Colour colour{};
-  friend bool operator==(const Stroke&, const Stroke&) = default;
+  friend bool operator==(const LookStroke&, const LookStroke&) = default;
 };
 
 // How a widget looks in one interaction state.
 struct WidgetLook {
   Colour fill{};
-  Stroke outline;     // the frame around the widget's box
-  Stroke foreground;  // text, check marks, handles
+  LookStroke outline;     // the frame around the widget's box
+  LookStroke foreground;  // text, check marks, handles
   float corner_radius = 0.0f;
   float expansion = 0.0f;  // how far the widget's box grows in this state
   friend bool operator==(const WidgetLook&, const WidgetLook&) = default;
@@ -36,7 +37,7 @@ struct WidgetLooks {
 
 struct Selection {
   Colour fill{};
-  Stroke stroke;
+  LookStroke stroke;
 };
 
 // Spacing metrics, in points.

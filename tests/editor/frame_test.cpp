@@ -168,7 +168,7 @@ TEST(EditorStyle, SetsOnlyTheEditorColours) {
             (toolkit::WidgetLook{
                 opaque(0x464646), {1.0f, opaque(0x969696)}, {1.5f, opaque(0xf0f0f0)}, 3.0f, 1.0f}));
   EXPECT_EQ(s.selection.fill, orange);
-  EXPECT_EQ(s.selection.stroke, (toolkit::Stroke{1.0f, opaque(0xc0deff)}));
+  EXPECT_EQ(s.selection.stroke, (toolkit::LookStroke{1.0f, opaque(0xc0deff)}));
   EXPECT_EQ(s.spacing.item_spacing.x, 8.0f);
   EXPECT_EQ(s.spacing.item_spacing.y, 3.0f);
   EXPECT_EQ(s.spacing.interact_size.x, 40.0f);
