@@ -187,9 +187,11 @@ TEST_F(CompactCheckboxTest, LooksByState) {
       EXPECT_EQ(mark_drawn, on);
       // The label starts icon width + icon spacing from the left.
       EXPECT_GE(fg->max.x, r.min.x + 18.0f + 5.0f);
+      // Between the box (whose outline's anti-aliased edge reaches 1 point past it, a rounded
+      // corner a hair further) and the label's place, nothing in the foreground colour.
       bool label_left_of_its_place = false;
       for (const ImDrawVert& v : p.vertices) {
-        if (v.col == toolkit::to_imgui(c.foreground) && v.pos.x > centre.x + half + 1.0f &&
+        if (v.col == toolkit::to_imgui(c.foreground) && v.pos.x > centre.x + half + 1.5f &&
             v.pos.x < r.min.x + 18.0f - 0.5f)
           label_left_of_its_place = true;
       }
