@@ -264,9 +264,14 @@ CentralPanel::CentralPanel(const char* id) {
                                      ImGuiWindowFlags_NoBringToFrontOnFocus |
                                      ImGuiWindowFlags_NoScrollWithMouse;
   ImGui::Begin(id, nullptr, flags);
+  // ImGui clips a window's contents half its padding inside the side edges; the panel's
+  // contents may reach into its margin and are cut only where the window ends.
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImGui::PushClipRect(window->Rect().Min, window->Rect().Max, false);
 }
 
 CentralPanel::~CentralPanel() {
+  ImGui::PopClipRect();
   ImGui::End();
   style_.reset();
 }

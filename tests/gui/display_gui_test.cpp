@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "gui_session.h"
 #include "hostlib/clap_host.h"
@@ -114,17 +115,18 @@ size_t display_count(const hostlib::Screenshot& shot, Rgb colour, int tolerance)
   return shot.count(colour, 60, 40, 1036, 516, tolerance);
 }
 
+bool is_marker_red(Rgb c) {
+  return c.r > 100 && c.g < 60 && c.b < 60;
+}
+
 // Rows of the display in which at least 800 pixels are red: the 0.6 wide #ff0000 markers over
 // the background (an "In" pixel as dark in green is too dark in red to count).
-int marker_rows(const hostlib::Screenshot& shot) {
-  int rows = 0;
+std::vector<uint32_t> marker_rows(const hostlib::Screenshot& shot) {
+  std::vector<uint32_t> rows;
   for (uint32_t y = 40; y < 516; ++y) {
     int red = 0;
-    for (uint32_t x = 60; x < 1036; ++x) {
-      const Rgb c = shot.at(x, y);
-      red += c.r > 100 && c.g < 60 && c.b < 60;
-    }
-    rows += red >= 800;
+    for (uint32_t x = 60; x < 1036; ++x) red += is_marker_red(shot.at(x, y));
+    if (red >= 800) rows.push_back(y);
   }
   return rows;
 }
@@ -138,14 +140,23 @@ TEST_F(DisplayGui, ASineAppearsInTheInColourAndAClipBringsTheMarkers) {
   const Rgb in = rgb(0xef7b45);
   EXPECT_GT(display_count(shot, in, 40), 500u);
   // No clip yet: no marker lines.
-  EXPECT_EQ(marker_rows(shot), 0);
+  EXPECT_TRUE(marker_rows(shot).empty());
 
   play(1.5, 30);
   frames(3);
   shot = window.screenshot();
   shot.write_png("gui-display-clip.png");
   // Two marker lines across the plot: rows that are red nearly all the way.
-  EXPECT_GE(marker_rows(shot), 2);
+  const std::vector<uint32_t> rows = marker_rows(shot);
+  EXPECT_GE(rows.size(), 2u);
+  // The plot is wider than the window: the markers run on into the panel's margin, to the last
+  // pixel column (where a grid line of the plot may lighten them).
+  for (uint32_t y : rows) {
+    for (uint32_t x = 1036; x < 1040; ++x) {
+      const Rgb c = shot.at(x, y);
+      EXPECT_TRUE(c.r > c.g + 40 && c.r > c.b + 40) << x << ", " << y << ": " << to_string(c);
+    }
+  }
 }
 
 // The rightmost compact checkbox of the control row is "Analyze": find its box (#3c3c3c at
