@@ -151,6 +151,10 @@ Response ParameterSlider::show() {
     const bool enter = ImGui::TempInputText(
         text_bb, text_id, "##text", buffer, sizeof buffer,
         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    // The field keeps the arrow keys: keyboard navigation must not move away from it (which
+    // would close it) while a value is typed.
+    if (ImGui::TempInputIsActive(text_id))
+      g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Up) | (1 << ImGuiDir_Down);
     if (enter) {
       if (auto n = param_.text_to_normalized(buffer)) {
         if (snapped(param_, *n) != param_.unmodulated_normalized_value()) {

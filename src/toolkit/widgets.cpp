@@ -22,6 +22,41 @@ std::vector<RowState>& rows() {
   return stack;
 }
 
+// The widgets that take keyboard focus in each live central panel, in layout order; the
+// innermost panel last.
+struct TabStop {
+  ImGuiID id;
+  ImRect rect;
+};
+std::vector<std::vector<TabStop>>& panel_tab_stops() {
+  thread_local std::vector<std::vector<TabStop>> stack;
+  return stack;
+}
+
+// Dear ImGui 1.86 tabs between text fields only; the toolkit's widgets take the focus here, at
+// the end of the panel, when Tab or Shift+Tab was pressed in this frame. Without a focus shown
+// the first (or last) widget takes it. A text field or a held widget keeps the keyboard.
+void tab_focus(ImGuiWindow* window, const std::vector<TabStop>& stops) {
+  ImGuiContext& g = *GImGui;
+  if (stops.empty() || g.ActiveId != 0 || g.IO.KeyCtrl || g.IO.KeyAlt) return;
+  if (!ImGui::IsKeyPressedMap(ImGuiKey_Tab)) return;
+  const auto n = static_cast<std::ptrdiff_t>(stops.size());
+  const bool back = g.IO.KeyShift;
+  const auto at =
+      std::find_if(stops.begin(), stops.end(), [&](const TabStop& s) { return s.id == g.NavId; });
+  std::ptrdiff_t next = back ? n - 1 : 0;
+  if (at != stops.end() && !g.NavDisableHighlight)
+    next = ((at - stops.begin()) + (back ? n - 1 : 1)) % n;
+  const TabStop& stop = stops[static_cast<std::size_t>(next)];
+  if (g.NavWindow != window) ImGui::FocusWindow(window);
+  const ImRect relative(stop.rect.Min.x - window->Pos.x, stop.rect.Min.y - window->Pos.y,
+                        stop.rect.Max.x - window->Pos.x, stop.rect.Max.y - window->Pos.y);
+  ImGui::SetNavID(stop.id, ImGuiNavLayer_Main, window->DC.NavFocusScopeIdCurrent, relative);
+  // Shown as keyboard focus; the pointer's hovering waits until it moves.
+  g.NavDisableHighlight = false;
+  g.NavDisableMouseHover = true;
+}
+
 std::vector<WidgetTrace>*& trace_sink() {
   thread_local std::vector<WidgetTrace>* sink = nullptr;
   return sink;
@@ -106,8 +141,13 @@ Response interact(const Rect& rect, ImGuiID id, Sense sense) {
   r.rect = rect;
   r.sense = sense;
   const ImRect bb = to_imrect(rect);
-  r.visible = ImGui::ItemAdd(bb, id);
+  // Keyboard navigation passes over what cannot be clicked or dragged.
+  r.visible = ImGui::ItemAdd(bb, id, nullptr, sense.interactive() ? 0 : ImGuiItemFlags_NoNav);
   if (sense.interactive()) {
+    if (!panel_tab_stops().empty()) panel_tab_stops().back().push_back({id, bb});
+    // A dragged widget follows the pointer only: Space on it would read as a press there.
+    if (sense.drag && g.NavActivateDownId == id)
+      g.NavActivateId = g.NavActivateDownId = g.NavActivatePressedId = 0;
     ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
     // Drag widgets react on the press; click widgets on press and release over them.
     flags |= sense.drag ? ImGuiButtonFlags_PressedOnClick : ImGuiButtonFlags_PressedOnClickRelease;
@@ -116,7 +156,8 @@ Response interact(const Rect& rect, ImGuiID id, Sense sense) {
     const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
     r.hovered = hovered;
     r.pointer_down = held;
-    if (sense.click && !sense.drag) r.clicked = pressed;
+    // Space presses the focused widget (through ImGui's keyboard navigation), and so does Enter.
+    if (sense.click && !sense.drag) r.clicked = pressed || g.NavActivateInputId == id;
     if (sense.drag) {
       r.drag_started = pressed;
       r.drag_released = !held && g.ActiveIdPreviousFrame == id && g.IO.MouseReleased[0];
@@ -255,6 +296,11 @@ HorizontalRow::~HorizontalRow() {
 }
 
 CentralPanel::CentralPanel(const char* id) {
+  // With keyboard navigation on, Ctrl+Tab starts ImGui's switcher between windows, which dims
+  // the screen and lists them. The panel is the only window: the switcher is ended at once.
+  ImGuiContext& g = *GImGui;
+  g.NavWindowingTarget = g.NavWindowingTargetAnim = nullptr;
+  g.NavWindowingHighlightAlpha = 0.0f;
   style_.emplace(current_style());
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
@@ -264,6 +310,7 @@ CentralPanel::CentralPanel(const char* id) {
                                      ImGuiWindowFlags_NoBringToFrontOnFocus |
                                      ImGuiWindowFlags_NoScrollWithMouse;
   ImGui::Begin(id, nullptr, flags);
+  panel_tab_stops().emplace_back();
   // ImGui clips a window's contents half its padding inside the side edges; the panel's
   // contents may reach into its margin and are cut only where the window ends.
   ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -271,6 +318,8 @@ CentralPanel::CentralPanel(const char* id) {
 }
 
 CentralPanel::~CentralPanel() {
+  tab_focus(ImGui::GetCurrentWindow(), panel_tab_stops().back());
+  panel_tab_stops().pop_back();
   ImGui::PopClipRect();
   ImGui::End();
   style_.reset();

@@ -101,7 +101,8 @@ class HorizontalRow {
 
 // A window over the whole display without decoration, its inner margin the style's panel margin,
 // filled with the style's window fill; its layout runs top-down from the top-left corner. Its
-// contents are clipped to the window only, margin included.
+// contents are clipped to the window only, margin included. Tab and Shift+Tab move the keyboard
+// focus through its interactive widgets in layout order; Space or Enter press the focused one.
 class CentralPanel {
  public:
   explicit CentralPanel(const char* id = "##central_panel");

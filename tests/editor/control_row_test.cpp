@@ -388,5 +388,211 @@ TEST_F(ControlRowTest, TraceSwitchesToggleTheirFlags) {
   EXPECT_FALSE(read(*plugin.analyze));
 }
 
+// The keyboard: Tab and Shift+Tab move the focus through the row's interactive widgets, the
+// focused one shows the active look, and Space or Enter act on it as a click does.
+class ControlRowKeyboardTest : public ControlRowTest {
+ protected:
+  // Taps `key` for one frame (with Shift held when asked), then runs a frame that shows the
+  // outcome.
+  void press(int key, bool shift = false) {
+    ui.io().KeyShift = shift;
+    ui.tap(key);
+    run_frame();
+    ui.io().KeyShift = false;
+    run_frame();
+  }
+
+  // The row's widgets painted in the active look (pressed or keyboard-focused): a button or a
+  // box filled #373737, or a slider track framed in orange (its value fill, in the same orange,
+  // stays inside the track).
+  std::vector<std::string> painted_active() {
+    const ImU32 active_fill = toolkit::to_imgui(toolkit::opaque(0x373737));
+    const ImU32 orange = toolkit::to_imgui(toolkit::opaque(0xef7b45));
+    const ImDrawList& list = *ImGui::FindWindowByName("##central_panel")->DrawList;
+    std::vector<std::string> out;
+    for (const auto& t : row_items()) {
+      const bool slider = t.kind == "slider";
+      if (!slider && t.kind != "button" && t.kind != "checkbox" && t.kind != "compact_checkbox")
+        continue;
+      const toolkit::Rect near = t.rect.expanded(2.5f);
+      const toolkit::Rect inside = t.rect.expanded(0.75f);
+      bool active = false;
+      for (const ImDrawVert& v : list.VtxBuffer) {
+        const bool in_near = v.pos.x >= near.min.x && v.pos.x <= near.max.x &&
+                             v.pos.y >= near.min.y && v.pos.y <= near.max.y;
+        const bool in_inside = v.pos.x >= inside.min.x && v.pos.x <= inside.max.x &&
+                               v.pos.y >= inside.min.y && v.pos.y <= inside.max.y;
+        if (slider ? (v.col == orange && in_near && !in_inside) : (v.col == active_fill && in_near))
+          active = true;
+      }
+      if (active) out.push_back(t.label);
+    }
+    return out;
+  }
+  std::string focused() {
+    const auto active = painted_active();
+    EXPECT_LE(active.size(), 1u);
+    return active.empty() ? "" : active.front();
+  }
+  // Tabs forward until `label` has the focus.
+  void tab_to(const std::string& label) {
+    run_frame();
+    for (int i = 0; i < 20 && focused() != label; ++i) press(key_tab);
+    ASSERT_EQ(focused(), label);
+  }
+};
+
+TEST_F(ControlRowKeyboardTest, TabAndShiftTabWalkTheRow) {
+  const struct {
+    bool analyze;
+    std::vector<std::string> order;
+  } cases[] = {
+      {false,
+       {"Input Gain", "Length", "Scale", "Toggle Focus", "Sync", "Alt Sync", "Timing", "Flip", "In",
+        "2", "3", "4", "5", "6", "Sum", "Analyze"}},
+      {true, {"Input Gain", "Length", "Toggle Focus", "In", "2", "3", "4", "5", "6", "Analyze"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.analyze ? "Analyze mode" : "scope mode");
+    set(*plugin.analyze, c.analyze);
+    ui.move_to({500.0f, 300.0f});
+    press(ui.io().KeyMap[ImGuiKey_Escape]);  // no focus shown
+    EXPECT_EQ(focused(), "");
+    for (const std::string& label : c.order) {
+      press(key_tab);
+      EXPECT_EQ(focused(), label);
+    }
+    press(key_tab);  // round to the first again
+    EXPECT_EQ(focused(), c.order.front());
+    for (auto it = c.order.rbegin(); it != c.order.rend(); ++it) {
+      press(key_tab, true);
+      EXPECT_EQ(focused(), *it);
+    }
+  }
+}
+
+TEST_F(ControlRowKeyboardTest, SpaceOrEnterActOnTheFocusedWidget) {
+  const struct {
+    const char* label;
+    int key;
+    core::FlagHandle flag;  // toggled, or null
+    bool empties;
+    bool flip_inverted;
+  } cases[] = {
+      {"Sync", key_space, plugin.sync, true, true},
+      {"Alt Sync", key_enter, plugin.alt_sync, true, false},
+      {"Flip", key_space, plugin.flip, true, false},
+      {"In", key_enter, plugin.show_in, false, false},
+      {"Sum", key_space, plugin.show_sum, false, false},
+      {"Input Gain", key_space, nullptr, false, false},  // a slider is dragged or typed into
+      {"Timing", key_enter, nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.label << (c.key == key_space ? " Space" : " Enter"));
+    set(*plugin.flip, false);
+    fill_histories(plugin, 20);
+    writer.events.clear();
+    const bool before = c.flag ? read(*c.flag) : false;
+    tab_to(c.label);
+    fill_histories(plugin, 20);
+    press(c.key);
+    if (c.flag) {
+      EXPECT_EQ(read(*c.flag), !before);
+    }
+    const bool flip = c.flag == plugin.flip ? !before : c.flip_inverted;
+    EXPECT_EQ(read(*plugin.flip), flip);
+    expect_histories_len(c.empties ? 0 : 20);
+    EXPECT_TRUE(writer.events.empty());
+    // The focus stays; a second press acts again.
+    EXPECT_EQ(focused(), c.label);
+    press(c.key);
+    if (c.flag) {
+      EXPECT_EQ(read(*c.flag), before);
+    }
+  }
+}
+
+TEST_F(ControlRowKeyboardTest, ToggleFocusAndAnalyzeByKey) {
+  for (int key : {key_space, key_enter}) {
+    SCOPED_TRACE(key == key_space ? "Space" : "Enter");
+    {
+      std::lock_guard lock(plugin.focus_index->mutex);
+      plugin.focus_index->value = 0;
+    }
+    set(*plugin.show_2, true);
+    tab_to("Toggle Focus");
+    press(key);
+    {
+      std::lock_guard lock(plugin.focus_index->mutex);
+      EXPECT_EQ(int(plugin.focus_index->value), 1);
+    }
+    // "Analyze" on saves "Scale" and writes 1; the switch keeps the focus in the new layout.
+    tab_to("Analyze");
+    press(key);
+    EXPECT_TRUE(read(*plugin.analyze));
+    EXPECT_EQ(plugin.saved_scale->load(), 24);
+    EXPECT_EQ(plugin.params->scaling.value(), 1);
+    EXPECT_EQ(ui.find("slider", "Scale"), nullptr);
+    EXPECT_EQ(focused(), "Analyze");
+    press(key);
+    EXPECT_FALSE(read(*plugin.analyze));
+    EXPECT_EQ(plugin.params->scaling.value(), 24);
+  }
+}
+
+// A pointer click shows no keyboard focus; the next Tab starts at the first widget.
+TEST_F(ControlRowKeyboardTest, AClickShowsNoFocus) {
+  tab_to("Alt Sync");
+  click_widget("checkbox", "Flip");
+  EXPECT_TRUE(read(*plugin.flip));
+  ui.move_to({500.0f, 300.0f});
+  run_frame();
+  EXPECT_EQ(focused(), "");
+  press(key_tab);
+  EXPECT_EQ(focused(), "Input Gain");
+}
+
+// Typing into a slider's value field keeps the keyboard: arrows, Tab and Space stay in the
+// field (Space types a blank), and Enter commits the value without acting on anything else.
+TEST_F(ControlRowKeyboardTest, TypingIntoASliderKeepsTheKeyboard) {
+  run_frame();
+  const toolkit::WidgetTrace* scale_text = ui.find("slider_text", "24 Skip");
+  ASSERT_NE(scale_text, nullptr);
+  ui.click(centre_of(*scale_text), body());
+  ASSERT_TRUE(ImGui::TempInputIsActive(ImGui::GetActiveID()));
+  ui.type("50");
+  run_frame();
+  for (int key : {key_up, key_down, key_left, key_right, key_tab, key_space}) {
+    SCOPED_TRACE(key);
+    ui.tap(key);
+    if (key == key_space) ui.type(" ");
+    run_frame();
+    run_frame();
+    EXPECT_TRUE(ImGui::TempInputIsActive(ImGui::GetActiveID()));
+  }
+  ui.type("Skip");
+  run_frame();
+  press(key_enter);
+  EXPECT_EQ(plugin.params->scaling.value(), 50);
+  EXPECT_EQ(writer.count(Kind::Write), 1);
+  EXPECT_FALSE(read(*plugin.sync));
+  EXPECT_EQ(focused(), "");
+}
+
+// Ctrl+Tab moves no focus, and Dear ImGui's switcher between windows (a dimmed screen with a
+// list of windows) does not show: the frame paints the panel alone.
+TEST_F(ControlRowKeyboardTest, CtrlTabShowsNoWindowSwitcher) {
+  tab_to("Length");
+  ui.io().KeyCtrl = true;
+  ui.tap(key_tab);
+  for (int i = 0; i < 10; ++i) {
+    run_frame(0.1f);
+    EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount, 1) << "frame " << i;
+  }
+  ui.io().KeyCtrl = false;
+  run_frame();
+  EXPECT_EQ(focused(), "Length");
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -49,7 +49,17 @@ class RecordingWriter final : public framework::ParameterWriter {
 };
 
 // Key slots of the simulated keyboard (ImGui 1.86 maps its keys through io.KeyMap).
-enum TestKey { key_enter = 1, key_escape, key_backspace, key_tab };
+enum TestKey {
+  key_enter = 1,
+  key_escape,
+  key_backspace,
+  key_tab,
+  key_space,
+  key_left,
+  key_right,
+  key_up,
+  key_down
+};
 
 class ImGuiHarness {
  public:
@@ -59,6 +69,13 @@ class ImGuiHarness {
     io.KeyMap[ImGuiKey_Escape] = key_escape;
     io.KeyMap[ImGuiKey_Backspace] = key_backspace;
     io.KeyMap[ImGuiKey_Tab] = key_tab;
+    io.KeyMap[ImGuiKey_Space] = key_space;
+    io.KeyMap[ImGuiKey_LeftArrow] = key_left;
+    io.KeyMap[ImGuiKey_RightArrow] = key_right;
+    io.KeyMap[ImGuiKey_UpArrow] = key_up;
+    io.KeyMap[ImGuiKey_DownArrow] = key_down;
+    // As in the editor window.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   }
   ~ImGuiHarness() { toolkit::set_widget_trace(nullptr); }
   ImGuiHarness(const ImGuiHarness&) = delete;

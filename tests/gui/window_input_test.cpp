@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "framework/editor_adapter.h"
 #include "hostlib/gui_host.h"
+#include "toolkit/widgets.h"
 
 // Xlib last: its macros clash with ordinary names in the headers above.
 #include <GL/glx.h>
@@ -52,8 +54,13 @@ class WindowInputTest : public ::testing::Test {
     if (editor_) editor_->close_window();
   }
 
-  // A button at a known place and a text field that takes the keyboard on the first frame.
+  // A button at a known place and a text field that takes the keyboard on the first frame
+  // (unless a test sets a body of its own).
   void body() {
+    if (custom_body_) {
+      custom_body_();
+      return;
+    }
     const ImGuiIO& io = ImGui::GetIO();
     wheel_ += io.MouseWheel;
     wheel_h_ += io.MouseWheelH;
@@ -115,6 +122,7 @@ class WindowInputTest : public ::testing::Test {
   std::shared_ptr<EditorState> state_ = std::make_shared<EditorState>(400, 200);
   NoWriter writer_;
   std::unique_ptr<EditorAdapter> editor_;
+  std::function<void()> custom_body_;
   Window child_ = 0;
   int clicks_ = 0;
   int frames_ = 0;
@@ -218,6 +226,45 @@ TEST_F(WindowInputTest, TypedKeysBecomeTextAndEditingKeysEdit) {
   key(XK_x);
   ticks(6);
   EXPECT_STREQ(text_, "xhelH");
+}
+
+// The toolkit's widgets take the keyboard focus with Tab (Shift+Tab goes back), and Space or
+// Return presses the focused one.
+TEST_F(WindowInputTest, TabMovesTheKeyboardFocusAndSpaceOrReturnPresses) {
+  bool first = false, second = false;
+  int presses = 0;
+  custom_body_ = [&] {
+    toolkit::CentralPanel panel;
+    toolkit::HorizontalRow row;
+    toolkit::checkbox(first, "first");
+    toolkit::checkbox(second, "second");
+    if (toolkit::button("button").clicked) ++presses;
+  };
+  ticks(2);
+  key(XK_Tab);
+  ticks(3);
+  key(XK_space);
+  ticks(3);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  key(XK_Tab);
+  ticks(3);
+  key(XK_Return);
+  ticks(3);
+  EXPECT_TRUE(second);
+  key(XK_Tab);
+  ticks(3);
+  key(XK_space);
+  key(XK_Return);
+  ticks(6);
+  EXPECT_EQ(presses, 2);
+  key(XK_Tab, ShiftMask);
+  key(XK_Tab, ShiftMask);
+  ticks(6);
+  key(XK_space);
+  ticks(3);
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
 }
 
 // Another client of the X server that owns CLIPBOARD (like a text editor after a copy), or

@@ -229,6 +229,8 @@ bool EditorWindow::Impl::build(std::string* error) {
     io.GetClipboardTextFn = get_clipboard;
     io.SetClipboardTextFn = set_clipboard;
     window::InputQueue::set_key_map(io);
+    // Tab moves the keyboard focus (the toolkit), Space and Return press the focused widget.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.DisplayFramebufferScale = ImVec2(config.ui_scale, config.ui_scale);
     io.FontGlobalScale = 1.0f / config.ui_scale;
     toolkit::install_fonts(*io.Fonts, config.ui_scale);
