@@ -23,7 +23,17 @@ class ParameterSlider {
   static constexpr float fine_factor = 0.1f;
 
  private:
+  struct Layout;
+  Layout lay_out(ImGuiID text_id) const;
+  // Gesture state: a drag (with fine steps) or a double-click reset, from the track's response.
+  void follow_pointer(const toolkit::Response& track);
+  // Painting: the track, filled up to the value.
+  void paint_track(const toolkit::Response& track) const;
+  // The value text, or its text field while open; true while the pointer is over the text.
+  bool value_field(const Layout& layout, ImGuiID text_id);
   void write(float normalized);
+  // One write in a gesture of its own, when it changes the value.
+  void write_in_gesture(float normalized);
 
   Parameter& param_;
   ParameterWriter& writer_;
