@@ -97,8 +97,8 @@ TEST_F(ParameterSliderTest, ShiftGivesFineSteps) {
   show(gain);
   ui.move_to({on_track(0.9f).x + 50.0f, on_track(0.9f).y});
   show(gain);
-  EXPECT_NEAR(gain.normalized_value(),
-              0.5f + 50.0f / 100.0f * framework::ParameterSlider::fine_factor, 1e-5f);
+  // 50 points along a 100-point track move the value a tenth as far: 0.05, not 0.5.
+  EXPECT_NEAR(gain.normalized_value(), 0.55f, 1e-5f);
   ui.io().KeyShift = false;
   ui.release();
   show(gain);

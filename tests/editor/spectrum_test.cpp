@@ -71,48 +71,136 @@ TEST(SpectrumPoint, MapsBinsToWindowCoordinates) {
   EXPECT_FLOAT_EQ(dc.y, 495.0f);
 }
 
-TEST(SpectrumGrid, LinesAndLabelsAtTheirFrequencies) {
-  struct Case {
-    float f;
-    float line_x;
-  };
-  const Case majors[] = {{10, 65.0f},     {20, 150.79f},   {50, 264.21f},   {100, 350.0f},
-                         {200, 435.79f},  {500, 549.21f},  {1000, 635.0f},  {2000, 720.79f},
-                         {5000, 834.21f}, {10000, 920.0f}, {18000, 992.75f}};
-  RecordingPainter painter;
-  std::vector<toolkit::Shape> shapes;
-  spectrum_grid(painter, shapes);
-  ASSERT_EQ(shapes.size(), 30u);
-  ASSERT_EQ(painter.texts.size(), 12u);
+// The grid as a user reads it off the window: labelled lines along the frequency axis, each
+// label just right of its line near the bottom, dimmer unlabelled lines between them, and the
+// spectrum's points for a frequency lying on that frequency's line.
+class SpectrumGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<toolkit::Shape> shapes;
+    spectrum_grid(painter, shapes);
+    for (const auto& s : shapes) lines.push_back(std::get<toolkit::LineSegment>(s));
+  }
+  const RecordingPainter::Text* label(const std::string& text) const {
+    for (const auto& t : painter.texts)
+      if (t.text == text) return &t;
+    return nullptr;
+  }
+  // The line a label names: the nearest one left of the label's left edge (for a label at
+  // minus infinity, the line there).
+  const toolkit::LineSegment* line_of(const RecordingPainter::Text& t) const {
+    const toolkit::LineSegment* best = nullptr;
+    for (const auto& l : lines) {
+      const bool left = l.a.x < t.pos.x || (std::isinf(t.pos.x) && l.a.x == t.pos.x);
+      if (left && (best == nullptr || l.a.x > best->a.x)) best = &l;
+    }
+    return best;
+  }
+  std::vector<const toolkit::LineSegment*> unlabelled() const {
+    std::vector<const toolkit::LineSegment*> out;
+    for (const auto& l : lines) {
+      bool named = false;
+      for (const auto& t : painter.texts) named = named || line_of(t) == &l;
+      if (!named) out.push_back(&l);
+    }
+    return out;
+  }
 
-  const auto segment = [&](std::size_t i) { return std::get<toolkit::LineSegment>(shapes[i]); };
-  EXPECT_EQ(segment(0).a.x, -finf);
-  EXPECT_EQ(painter.texts[0].pos.x, -finf);
-  EXPECT_EQ(painter.texts[0].text, "0");
-  for (std::size_t i = 0; i < std::size(majors); ++i) {
-    const auto s = segment(i + 1);
-    EXPECT_NEAR(s.a.x, majors[i].line_x, 0.01f) << majors[i].f;
-    EXPECT_EQ(s.a.x, s.b.x);
-    EXPECT_EQ(s.a.y, 515.0f);
-    EXPECT_EQ(s.b.y, 30.0f);
-    EXPECT_EQ(s.stroke.width, 0.5f);
-    EXPECT_EQ(s.stroke.colour, toolkit::opaque(0xa0a0a0));
-    const auto& label = painter.texts[i + 1];
-    EXPECT_EQ(label.text, std::to_string(int(majors[i].f)));
-    EXPECT_NEAR(label.pos.x, majors[i].line_x + 2.0f, 0.01f);
-    EXPECT_EQ(label.pos.y, 510.0f);
-    EXPECT_EQ(label.anchor, toolkit::Anchor::LeftCentre);
-    EXPECT_EQ(label.font, toolkit::FontRole::MonospaceSmall);
-    EXPECT_EQ(label.colour, toolkit::opaque(0xa0a0a0));
+  RecordingPainter painter;
+  std::vector<toolkit::LineSegment> lines;
+};
+
+TEST_F(SpectrumGrid, LabelsReadAlongTheAxisEachRightOfItsLine) {
+  // Left to right; "0" (0 Hz) lies at minus infinity, out of sight.
+  const std::vector<std::string> read{"0",   "10",   "20",   "50",   "100",   "200",
+                                      "500", "1000", "2000", "5000", "10000", "18000"};
+  std::vector<std::string> texts;
+  for (const auto& t : painter.texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, read);
+  EXPECT_EQ(label("0")->pos.x, -finf);
+  ASSERT_NE(line_of(*label("0")), nullptr);
+  EXPECT_EQ(line_of(*label("0"))->a.x, -finf);
+  for (std::size_t i = 2; i < painter.texts.size(); ++i)
+    EXPECT_GT(painter.texts[i].pos.x, painter.texts[i - 1].pos.x) << painter.texts[i].text;
+
+  // Known places in the window: 1000 Hz where the tilt is 0 dB, a decade 285 points apart.
+  const struct {
+    const char* text;
+    float line_x;
+  } known[] = {{"10", 65.0f}, {"100", 350.0f}, {"1000", 635.0f}, {"10000", 920.0f}};
+  for (const auto& k : known) {
+    SCOPED_TRACE(k.text);
+    const auto* t = label(k.text);
+    ASSERT_NE(t, nullptr);
+    const auto* line = line_of(*t);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->a.x, k.line_x, 0.01f);
+    EXPECT_NEAR(t->pos.x - line->a.x, 2.0f, 0.01f);
   }
-  EXPECT_NEAR(segment(12).a.x, 200.98f, 0.01f);  // 30 Hz, the first minor line
-  EXPECT_NEAR(segment(29).a.x, 906.96f, 0.01f);  // 9000 Hz, the last
-  for (std::size_t i = 12; i < 30; ++i) {
-    EXPECT_EQ(segment(i).stroke.colour, toolkit::opaque(0x606060));
-    EXPECT_EQ(segment(i).stroke.width, 0.5f);
+  for (std::size_t i = 1; i < painter.texts.size(); ++i) {
+    const auto& t = painter.texts[i];
+    SCOPED_TRACE(t.text);
+    const auto* line = line_of(t);
+    ASSERT_NE(line, nullptr);
+    // Upright, from the bottom of the display (y 515) to its top (y 30), 0.5 wide.
+    EXPECT_EQ(line->a.x, line->b.x);
+    EXPECT_EQ(line->a.y, 515.0f);
+    EXPECT_EQ(line->b.y, 30.0f);
+    EXPECT_EQ(line->stroke.width, 0.5f);
+    // The label in small monospace text of its line's colour, centred on y 510, just above
+    // the line's lower end.
+    EXPECT_EQ(t.colour, toolkit::opaque(0xa0a0a0));
+    EXPECT_EQ(line->stroke.colour, t.colour);
+    EXPECT_EQ(t.font, toolkit::FontRole::MonospaceSmall);
+    EXPECT_EQ(t.anchor, toolkit::Anchor::LeftCentre);
+    EXPECT_EQ(t.pos.y, 510.0f);
   }
-  // Single-precision product, as the grid's x is defined.
-  EXPECT_EQ(grid_x(18000.0f), 285.0f * std::log10(18000.0f));
+}
+
+TEST_F(SpectrumGrid, DimmerUnlabelledLinesBetweenTheLabelledOnes) {
+  const auto minor = unlabelled();
+  ASSERT_EQ(minor.size(), 18u);
+  for (const auto* l : minor) {
+    EXPECT_EQ(l->stroke.colour, toolkit::opaque(0x606060));
+    EXPECT_EQ(l->stroke.width, 0.5f);
+    EXPECT_EQ(l->a.y, 515.0f);
+    EXPECT_EQ(l->b.y, 30.0f);
+  }
+  // In each decade from 10 Hz to 10 kHz: 30 and 40 between 20 and 50; 60 to 90 between 50
+  // and the next decade.
+  const struct {
+    const char *from, *to;
+    std::size_t count;
+  } gaps[] = {{"10", "20", 0},      {"20", "50", 2},      {"50", "100", 4},    {"100", "200", 0},
+              {"200", "500", 2},    {"500", "1000", 4},   {"1000", "2000", 0}, {"2000", "5000", 2},
+              {"5000", "10000", 4}, {"10000", "18000", 0}};
+  for (const auto& g : gaps) {
+    SCOPED_TRACE(testing::Message() << g.from << " to " << g.to);
+    const float lo = line_of(*label(g.from))->a.x, hi = line_of(*label(g.to))->a.x;
+    std::size_t n = 0;
+    for (const auto* l : minor) n += l->a.x > lo && l->a.x < hi;
+    EXPECT_EQ(n, g.count);
+  }
+}
+
+TEST_F(SpectrumGrid, AToneLiesOnTheLineOfItsFrequency) {
+  const auto minor = unlabelled();
+  const struct {
+    float freq;
+    const char* label;  // nullptr: an unlabelled line
+  } tones[] = {{10.0f, "10"},       {20.0f, "20"},    {100.0f, "100"},   {1000.0f, "1000"},
+               {18000.0f, "18000"}, {30.0f, nullptr}, {700.0f, nullptr}, {9000.0f, nullptr}};
+  for (const auto& tone : tones) {
+    SCOPED_TRACE(tone.freq);
+    const float x = spectrum_point(tone.freq, 1.0f).x;
+    if (tone.label != nullptr) {
+      EXPECT_NEAR(x, line_of(*label(tone.label))->a.x, 0.01f);
+    } else {
+      float nearest = finf;
+      for (const auto* l : minor) nearest = std::min(nearest, std::fabs(l->a.x - x));
+      EXPECT_LT(nearest, 0.01f);
+    }
+  }
 }
 
 TEST(BinFreqs, HalfTheLengthRoundedDown) {
