@@ -29,6 +29,7 @@ toolkit::Response compact_checkbox(bool& value, std::string_view label) {
     value = !value;
     r.mark_changed();
   }
+  // No widget information for screen readers: Dear ImGui has no accessibility output to take it.
   if (!ImGui::IsRectVisible(r.rect.min, r.rect.max)) return r;
 
   const toolkit::WidgetLook& look = toolkit::widget_look(r);
