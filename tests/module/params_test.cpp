@@ -108,6 +108,51 @@ TEST_F(Vst3Fixture, TextToValue) {
   EXPECT_EQ(c->setParamNormalized(999, 0.5), kInvalidArgument);
 }
 
+// "Input Gain" text: trimmed at both ends, then every trailing blank and unit letter goes and
+// the rest must be a number. White space between the number and the unit stays in the rest.
+struct GainText {
+  const char* text;
+  bool accepted;  // if so, the value of "3"
+};
+constexpr GainText gain_texts[] = {
+    {"3", true},       {"3 dB", true},    {" 3 dB\n", true}, {"\t3dB ", true},
+    {"3 d B", true},   {"3\t dB", false}, {"3\n dB", false}, {"3\tdB", false},
+    {"3 \tdB", false}, {"3\r", true},     {"3\v dB", false},
+};
+
+TEST_F(Vst3Fixture, GainTextWhiteSpace) {
+  IEditController* c = plugin->controller;
+  auto parse = [c](const char* text, ParamValue& v) {
+    std::u16string t = host::to_utf16(text);
+    return c->getParamValueByString(id_gain, reinterpret_cast<TChar*>(t.data()), v);
+  };
+  ParamValue three = -1;
+  ASSERT_EQ(parse("3", three), kResultOk);
+  for (const auto& k : gain_texts) {
+    ParamValue v = -7.0;
+    EXPECT_EQ(parse(k.text, v), k.accepted ? kResultOk : kResultFalse)
+        << testing::PrintToString(k.text);
+    if (k.accepted) {
+      EXPECT_EQ(v, three) << testing::PrintToString(k.text);
+    }
+  }
+}
+
+TEST_F(ClapFixture, GainTextWhiteSpace) {
+  const clap_plugin* p = plugin->get();
+  const auto* params = plugin->params();
+  double three = -1;
+  ASSERT_TRUE(params->text_to_value(p, id_gain, "3", &three));
+  for (const auto& k : gain_texts) {
+    double v = -7.0;
+    EXPECT_EQ(params->text_to_value(p, id_gain, k.text, &v), k.accepted)
+        << testing::PrintToString(k.text);
+    if (k.accepted) {
+      EXPECT_EQ(v, three) << testing::PrintToString(k.text);
+    }
+  }
+}
+
 TEST_F(ClapFixture, ParameterInformation) {
   const clap_plugin* p = plugin->get();
   const auto* params = plugin->params();
