@@ -21,12 +21,14 @@ Parameter* ParamTable::by_hash(uint32_t id) const {
 }
 
 namespace {
-constexpr unsigned ftz_daz_bits =
-    0x8040;  // MXCSR flush-to-zero (bit 15), denormals-are-zero (bit 6)
-}
+// MXCSR flush-to-zero (bit 15) only: subnormal results become 0, but subnormal inputs keep
+// their value (denormals-are-zero would read them as 0 in the side-chain comparison and the
+// gain).
+constexpr unsigned ftz_bit = 0x8000;
+}  // namespace
 
 DenormalGuard::DenormalGuard() : saved_(_mm_getcsr()) {
-  _mm_setcsr(saved_ | ftz_daz_bits);
+  _mm_setcsr(saved_ | ftz_bit);
 }
 DenormalGuard::~DenormalGuard() {
   _mm_setcsr(saved_);

@@ -32,7 +32,8 @@ class ParamTable {
   std::unordered_map<uint32_t, Parameter*> by_hash_;
 };
 
-// Flush-to-zero and denormals-are-zero for the lifetime of the guard; the caller's mode after.
+// Flush-to-zero for the lifetime of the guard (inputs are read as they are); the caller's mode
+// after.
 class DenormalGuard {
  public:
   DenormalGuard();
