@@ -77,11 +77,6 @@ class EditorAdapter {
   bool set_ui_scale(float scale);
   float ui_scale() const { return ui_scale_.load(std::memory_order_relaxed); }
 
-  // The frame runs every tick anyway, so parameter changes need no notice.
-  void param_value_changed() {}
-  void param_modulation_changed() {}
-  void param_values_changed() {}
-
   const std::shared_ptr<EditorState>& state() const { return state_; }
   // Runs the body once in `context` (for tests and the window shell).
   void run_frame_body(ImGuiContext& context, ParameterWriter& writer);

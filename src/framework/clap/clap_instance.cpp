@@ -11,11 +11,6 @@
 #include "framework/clap/clap_gui.h"
 #include "framework/clap/clap_missing_ext.h"
 
-// The editor's window shell is linked in (set to 0 to build the wrappers without a GUI).
-#ifndef TW_CLAP_GUI
-#define TW_CLAP_GUI 1
-#endif
-
 namespace tw::framework::clap {
 
 namespace {
@@ -310,9 +305,7 @@ bool ClapInstance::init() {
   if (host_ && host_->get_extension)
     host_params_ =
         static_cast<const clap_host_params*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
-#if TW_CLAP_GUI
   if (core_.editor() && !gui_) gui_ = std::make_unique<ClapGui>(host_, *core_.editor(), writer_);
-#endif
   return true;
 }
 
@@ -473,12 +466,10 @@ const void* ClapInstance::get_extension(const char* id) {
   if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &latency_ext;
   if (!std::strcmp(id, CLAP_EXT_TAIL)) return &tail_ext;
   if (!std::strcmp(id, CLAP_EXT_RENDER)) return &render_ext;
-#if TW_CLAP_GUI
   if (core_.editor()) {
     if (!std::strcmp(id, CLAP_EXT_GUI)) return gui_extension();
     if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return timer_support_extension();
   }
-#endif
   return nullptr;
 }
 

@@ -13,11 +13,6 @@
 #include "framework/vst3/vst3_records.h"
 #include "framework/vst3/vst3_view.h"
 
-// The editor's window shell is linked in (set to 0 to build the wrappers without a GUI).
-#ifndef TW_VST3_GUI
-#define TW_VST3_GUI 1
-#endif
-
 namespace tw::framework::vst3 {
 
 using namespace Steinberg;
@@ -323,12 +318,8 @@ tresult PLUGIN_API Vst3Instance::setComponentHandler(IComponentHandler* handler)
 }
 
 IPlugView* PLUGIN_API Vst3Instance::createView(FIDString name) {
-#if TW_VST3_GUI
   if (name && std::strcmp(name, ViewType::kEditor) == 0 && core_.editor())
     return create_plug_view(*core_.editor(), writer_, static_cast<IEditController*>(this));
-#else
-  (void)name;
-#endif
   return nullptr;
 }
 
