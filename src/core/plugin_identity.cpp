@@ -26,11 +26,6 @@ const framework::PluginIdentity& plugin_identity() {
     std::memcpy(id.vst3_class_id.data(), "TracewinderAAAAA", 16);
     id.vst3_category = "Audio Module Class";
     id.vst3_subcategories = {"Fx", "Analyzer"};
-    id.vst3_class_flags = 2;  // simple mode supported, not distributable
-    id.vst3_cardinality = 0x7FFFFFFF;
-    id.vst3_sdk_version = "VST 3.6.14";
-    id.vst3_factory_flags = 16;  // Unicode
-    id.clap_version = {1, 0, 3};
     return id;
   }();
   return identity;
