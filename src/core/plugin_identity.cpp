@@ -3,12 +3,7 @@
 
 #include <cstring>
 
-#ifndef TW_VENDOR_URL
-#define TW_VENDOR_URL "https://velmor.example/tracewinder"
-#endif
-#ifndef TW_VENDOR_EMAIL
-#define TW_VENDOR_EMAIL "support@velmor.example"
-#endif
+#include "build_identity.h"
 
 namespace tw::core {
 
@@ -17,10 +12,10 @@ const framework::PluginIdentity& plugin_identity() {
     framework::PluginIdentity id;
     id.clap_id = "com.velmor.tracewinder";
     id.name = "Tracewinder";
-    id.vendor = "Velmor";
-    id.url = TW_VENDOR_URL;
-    id.email = TW_VENDOR_EMAIL;
-    id.version = "1.3.0";
+    id.vendor = build::vendor;
+    id.url = build::vendor_url;
+    id.email = build::vendor_email;
+    id.version = build::version;
     id.description = "A simple scrolling oscilloscope";
     id.clap_features = {"audio-effect", "stereo", "mono", "utility"};
     std::memcpy(id.vst3_class_id.data(), "TracewinderAAAAA", 16);
