@@ -1,14 +1,17 @@
 // Cost of the audio routine per input sample: editor closed (next to a plain copy of the same
 // block, the work the framework does anyway), and editor open at "Scale" 24 and 1, stereo and
-// mono, free-running and with Sync, for several block sizes. Counters: items are input samples
+// mono, free-running and with Sync, for several block sizes; and a block of subnormal samples
+// with and without denormals-are-zero. Counters: items are input samples
 // (channels x frames); time_per_sample is the time per input sample.
 #include <benchmark/benchmark.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/scope_plugin.h"
+#include "framework/wrapper_common.h"
 
 namespace {
 
@@ -110,6 +113,36 @@ void BM_ProcessOpen(benchmark::State& state) {
   }
   set_counters(state, channels, frames);
 }
+
+// A quiet tail: every input sample of a stereo block of 512 subnormal, editor open at "Scale"
+// range(0), under the wrappers' flush-to-zero guard. range(1) 1 also sets denormals-are-zero,
+// which reads the samples as 0: the price of reading them as they are is the difference.
+void BM_ProcessSubnormalInput(benchmark::State& state) {
+  constexpr uint32_t frames = 512;
+  constexpr uint32_t channels = 2;
+  const auto scale = static_cast<int32_t>(state.range(0));
+  const bool daz = state.range(1) != 0;
+  Buffers buf(channels, frames);
+  for (auto& port : buf.samples)
+    for (auto& ch : port)
+      for (float& v : ch) v *= 1e-38f;  // |v| <= 0.5e-38, below FLT_MIN
+  ScopePlugin p = make_plugin(true, scale, false);
+  TransportInfo transport;
+  transport.sample_rate = rate;
+  const std::span<const BlockChannels> aux(buf.ports.data() + 1, 5);
+  const tw::framework::DenormalGuard guard;
+  const unsigned mode = _mm_getcsr();
+  if (daz) _mm_setcsr(mode | 0x0040);  // MXCSR denormals-are-zero (bit 6)
+  for (auto _ : state) benchmark::DoNotOptimize(p.process_block(buf.ports[0], aux, transport));
+  _mm_setcsr(mode);
+  set_counters(state, channels, frames);
+}
+BENCHMARK(BM_ProcessSubnormalInput)
+    ->ArgNames({"scale", "daz"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({24, 0})
+    ->Args({24, 1});
 
 // An editor frame with Flip on reverses each history and restores it while holding the locks
 // (the audio thread waits meanwhile). Between two frames the capture adds about `range(1)`

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh -DTW_USER_INSTALL=ON
 cmake --install build >/dev/null
 echo "Installed Tracewinder.clap into ~/.clap and Tracewinder.vst3 into ~/.vst3"
 demo=build/tools/tracewinder-demo

@@ -29,9 +29,8 @@ const void* CLAP_ABI clap_get_factory(const char* id) {
 
 }  // namespace
 
-// CLAP 1.0.3, the version this module was written against (not the headers' own).
-TW_EXPORT const clap_plugin_entry clap_entry = {
-    {1, 0, 3}, clap_init, clap_deinit, clap_get_factory};
+TW_EXPORT const clap_plugin_entry clap_entry = {tw::framework::clap::clap_version, clap_init,
+                                                clap_deinit, clap_get_factory};
 
 TW_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory() {
   return tw::framework::vst3::new_factory(description());

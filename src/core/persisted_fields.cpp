@@ -1,6 +1,8 @@
 // "editor-state" to JSON and back, with the reader's exact acceptance rules.
 #include "core/persisted_fields.h"
 
+#include "core/plugin_identity.h"
+
 namespace tw::core {
 
 using framework::Json;
@@ -64,7 +66,8 @@ void load_persisted_fields(ScopeParams& params, const std::map<std::string, std:
 
 framework::SavedState collect_saved_state(ScopeParams& params,
                                           const std::vector<framework::ParamEntry>& table) {
-  return framework::make_saved_state(plugin_version, table, save_persisted_fields(params));
+  return framework::make_saved_state(plugin_identity().version, table,
+                                     save_persisted_fields(params));
 }
 
 }  // namespace tw::core

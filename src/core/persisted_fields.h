@@ -14,7 +14,6 @@
 namespace tw::core {
 
 inline constexpr const char* editor_state_key = "editor-state";
-inline constexpr const char* plugin_version = "1.3.0";
 
 // {"editor-state": "{\"size\":[w,h]}"} with the current size read as one pair.
 std::map<std::string, std::string> save_persisted_fields(ScopeParams& params);
@@ -25,7 +24,8 @@ void load_persisted_fields(ScopeParams& params, const std::map<std::string, std:
 std::optional<framework::WindowSize> parse_editor_state(std::string_view text);
 std::string editor_state_text(framework::WindowSize size);
 
-// The document's content: version "1.3.0", every parameter's unmodulated value, the fields.
+// The document's content: the plug-in's version, every parameter's unmodulated value, the
+// fields.
 framework::SavedState collect_saved_state(ScopeParams& params,
                                           const std::vector<framework::ParamEntry>& table);
 

@@ -3,12 +3,7 @@
 
 #include <cstring>
 
-#ifndef TW_VENDOR_URL
-#define TW_VENDOR_URL "https://velmor.example/tracewinder"
-#endif
-#ifndef TW_VENDOR_EMAIL
-#define TW_VENDOR_EMAIL "support@velmor.example"
-#endif
+#include "build_identity.h"
 
 namespace tw::core {
 
@@ -17,20 +12,15 @@ const framework::PluginIdentity& plugin_identity() {
     framework::PluginIdentity id;
     id.clap_id = "com.velmor.tracewinder";
     id.name = "Tracewinder";
-    id.vendor = "Velmor";
-    id.url = TW_VENDOR_URL;
-    id.email = TW_VENDOR_EMAIL;
-    id.version = "1.3.0";
+    id.vendor = build::vendor;
+    id.url = build::vendor_url;
+    id.email = build::vendor_email;
+    id.version = build::version;
     id.description = "A simple scrolling oscilloscope";
     id.clap_features = {"audio-effect", "stereo", "mono", "utility"};
     std::memcpy(id.vst3_class_id.data(), "TracewinderAAAAA", 16);
     id.vst3_category = "Audio Module Class";
     id.vst3_subcategories = {"Fx", "Analyzer"};
-    id.vst3_class_flags = 2;  // simple mode supported, not distributable
-    id.vst3_cardinality = 0x7FFFFFFF;
-    id.vst3_sdk_version = "VST 3.6.14";
-    id.vst3_factory_flags = 16;  // Unicode
-    id.clap_version = {1, 0, 3};
     return id;
   }();
   return identity;

@@ -14,12 +14,7 @@
 namespace tw::framework {
 namespace {
 
-constexpr auto frame_period = std::chrono::milliseconds(15);
-
-EditorWindow::Config window_config(unsigned long parent, WindowSize logical, float scale) {
-  WindowSize px = scaled_size(logical, scale);
-  return {parent, px.width, px.height, scale};
-}
+constexpr auto frame_period = std::chrono::milliseconds(frame_period_ms);
 
 }  // namespace
 
@@ -34,7 +29,7 @@ WindowSize scaled_size(WindowSize logical, double scale) {
 }
 
 // Frames on a thread of the adapter's own, for hosts without a timer: the thread makes the
-// window (with its own X connection), runs a frame every 15 ms and frees the window.
+// window (with its own X connection), runs a frame every frame period and frees the window.
 struct EditorAdapter::OwnThread {
   std::mutex mutex;
   std::condition_variable wake;
@@ -61,7 +56,9 @@ EditorAdapter::~EditorAdapter() {
 
 bool EditorAdapter::open_window(unsigned long parent, ParameterWriter& writer, bool host_timer) {
   if (is_open() || window_ || thread_) return false;
-  auto config = window_config(parent, state_->size(), ui_scale());
+  const float scale = ui_scale();
+  const WindowSize px = pixel_size(scale);
+  const EditorWindow::Config config{parent, px.width, px.height, scale};
   writer_ = &writer;
   if (host_timer) {
     window_ = EditorWindow::create(config, nullptr);
@@ -102,6 +99,14 @@ bool EditorAdapter::open_window(unsigned long parent, ParameterWriter& writer, b
   }
   thread_ = std::move(own);
   return true;
+}
+
+bool EditorAdapter::open_window(unsigned long parent, ParameterWriter& writer, HostTimer* timer) {
+  if (is_open() || window_ || thread_) return false;
+  if (!timer || !timer->start(frame_period_ms)) return open_window(parent, writer, false);
+  if (open_window(parent, writer, true)) return true;
+  timer->stop();
+  return false;
 }
 
 void EditorAdapter::close_window() {

@@ -19,6 +19,21 @@ class EditorWindow;  // the open window; internal to the window shell
 // A logical size times a UI scale, each side rounded to the nearest pixel, halves away from zero.
 WindowSize scaled_size(WindowSize logical, double scale);
 
+// How often a frame runs, on the host's timer or on the adapter's own thread.
+inline constexpr uint32_t frame_period_ms = 15;
+
+// A host's frame timer, in a format's terms: once started it calls EditorAdapter::tick() every
+// period on the thread that opened the window, until stopped.
+class HostTimer {
+ public:
+  // False when the host offers no timer or refuses this one.
+  virtual bool start(uint32_t period_ms) = 0;
+  virtual void stop() = 0;
+
+ protected:
+  ~HostTimer() = default;
+};
+
 class EditorAdapter {
  public:
   // The per-frame body: runs on the GUI thread with the window's ImGui context current, between
@@ -32,9 +47,13 @@ class EditorAdapter {
 
   // Opens a visible child window of the X11 window `parent` at its top-left corner, sized
   // EditorState size x ui_scale, and sets window_open once it exists. With host_timer the host
-  // calls tick() every 15 ms on the thread that opened the window; without it the adapter runs
-  // frames on a thread of its own with its own X connection. False when no window could be made.
+  // calls tick() every frame period on the thread that opened the window; without it the adapter
+  // runs frames on a thread of its own with its own X connection. False when no window could be
+  // made.
   bool open_window(unsigned long parent, ParameterWriter& writer, bool host_timer);
+  // As above, with frames on `timer` when the host starts it (stopped again if no window can be
+  // made), else on the adapter's own thread. Null: no host timer.
+  bool open_window(unsigned long parent, ParameterWriter& writer, HostTimer* timer);
   // Clears window_open first, then closes the window and frees every X and GL resource.
   void close_window();
   bool is_open() const;
@@ -51,14 +70,12 @@ class EditorAdapter {
   void set_visible(bool visible);
 
   WindowSize window_size() const { return state_->size(); }
+  // The window's size in pixels at `scale`: what the window is made with at ui_scale() and what
+  // the wrappers report to hosts.
+  WindowSize pixel_size(float scale) const { return scaled_size(window_size(), scale); }
   // Accepted (true) only while the window is closed, and only a finite factor above 0.
   bool set_ui_scale(float scale);
   float ui_scale() const { return ui_scale_.load(std::memory_order_relaxed); }
-
-  // The frame runs every tick anyway, so parameter changes need no notice.
-  void param_value_changed() {}
-  void param_modulation_changed() {}
-  void param_values_changed() {}
 
   const std::shared_ptr<EditorState>& state() const { return state_; }
   // Runs the body once in `context` (for tests and the window shell).

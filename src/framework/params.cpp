@@ -391,9 +391,11 @@ std::string RealParameter::current_text() const {
 }
 
 std::optional<float> RealParameter::text_to_normalized(std::string_view text) const {
-  const std::string_view s = strip_unit(trim(text), unit());
-  const std::optional<float> plain =
-      options_.text_to_value ? options_.text_to_value(s) : parse_float(s);
+  // A parameter's own rule takes the text as typed: it trims and removes its unit itself, so
+  // white space between the number and the unit is never trimmed away.
+  const std::optional<float> plain = options_.text_to_value
+                                         ? options_.text_to_value(text)
+                                         : parse_float(strip_unit(trim(text), unit()));
   if (!plain || std::isnan(*plain)) return std::nullopt;
   return range_.to_normalized(*plain);
 }

@@ -186,7 +186,9 @@ class RealParameter final : public ValueParameter<RealParameter, float, FloatRan
     SmoothingKind smoothing = SmoothingKind::None;
     float smoothing_ms = 0.0f;
     ValueToText value_to_text;  // plain -> text; empty means decimals_for_step / 2 decimals
-    TextToValue text_to_value;  // text (unit removed) -> plain; empty means a decimal number
+    // The whole text (white space and unit included) -> plain; empty means a decimal number
+    // after trimming and removing trailing repetitions of the unit.
+    TextToValue text_to_value;
   };
 
   RealParameter(std::string id, std::string name, float default_plain, FloatRange range,

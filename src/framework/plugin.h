@@ -30,11 +30,6 @@ struct PluginIdentity {
   std::array<uint8_t, 16> vst3_class_id{};  // in text order; the wrapper lays it out
   std::string vst3_category;
   std::vector<std::string> vst3_subcategories;
-  int32_t vst3_class_flags = 0;
-  int32_t vst3_cardinality = 0x7FFFFFFF;
-  std::string vst3_sdk_version;
-  int32_t vst3_factory_flags = 16;
-  std::array<uint32_t, 3> clap_version{1, 0, 3};
 };
 
 class Plugin {

@@ -21,12 +21,14 @@ Parameter* ParamTable::by_hash(uint32_t id) const {
 }
 
 namespace {
-constexpr unsigned ftz_daz_bits =
-    0x8040;  // MXCSR flush-to-zero (bit 15), denormals-are-zero (bit 6)
-}
+// MXCSR flush-to-zero (bit 15) only: subnormal results become 0, but subnormal inputs keep
+// their value (denormals-are-zero would read them as 0 in the side-chain comparison and the
+// gain).
+constexpr unsigned ftz_bit = 0x8000;
+}  // namespace
 
 DenormalGuard::DenormalGuard() : saved_(_mm_getcsr()) {
-  _mm_setcsr(saved_ | ftz_daz_bits);
+  _mm_setcsr(saved_ | ftz_bit);
 }
 DenormalGuard::~DenormalGuard() {
   _mm_setcsr(saved_);
@@ -114,8 +116,7 @@ bool InstanceCore::load_state(std::string_view bytes) {
   return true;
 }
 
-void InstanceCore::begin_block(HostPort main_in, HostPort main_out, const HostPort* aux,
-                               uint32_t aux_count, uint32_t frames) {
+void InstanceCore::bind_main(HostPort main_in, HostPort main_out, uint32_t frames) {
   const AudioLayout& l = layout();
   main_channels_ = 0;
   if (main_out.data) {
@@ -135,8 +136,18 @@ void InstanceCore::begin_block(HostPort main_in, HostPort main_out, const HostPo
     }
   }
   aux_in_block_ = static_cast<uint32_t>(std::min(l.aux_input_channels.size(), aux_ports_));
-  for (uint32_t i = 0; i < aux_in_block_; ++i)
-    host_aux_[i] = i < aux_count && aux ? aux[i] : HostPort{};
+}
+
+ProcessResult InstanceCore::run_pieces(BlockEvents& events, uint32_t frames) {
+  ProcessResult result = ProcessResult::Normal;
+  for (uint32_t pos = 0;;) {
+    const uint32_t cut = events.apply_due(pos, frames);
+    if (pos >= frames) return result;
+    const uint32_t end = std::min(cut, pos + max_frames_);
+    if (process_piece(pos, end - pos, events.transport_at(pos)) == ProcessResult::Error)
+      result = ProcessResult::Error;
+    pos = end;
+  }
 }
 
 ProcessResult InstanceCore::process_piece(uint32_t offset, uint32_t length,

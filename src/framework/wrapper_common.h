@@ -1,8 +1,10 @@
 // What the CLAP and VST3 wrappers share: one instance's plug-in object and parameter table,
 // the layout in force, the processing set-up with its preallocated auxiliary storage, the
-// pieces of a host block, flush-to-zero, and the saved state.
+// block driver that cuts a host block into pieces at each format's events, flush-to-zero, and
+// the saved state with its size cap.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,7 +34,8 @@ class ParamTable {
   std::unordered_map<uint32_t, Parameter*> by_hash_;
 };
 
-// Flush-to-zero and denormals-are-zero for the lifetime of the guard; the caller's mode after.
+// Flush-to-zero for the lifetime of the guard (inputs are read as they are); the caller's mode
+// after.
 class DenormalGuard {
  public:
   DenormalGuard();
@@ -55,6 +58,37 @@ struct HostPort {
 
 // The largest number of channels a main port may hand the plug-in (more are not passed on).
 inline constexpr uint32_t max_main_channels = 16;
+
+// The largest saved-state document a load accepts; a longer one is refused before allocating.
+inline constexpr uint64_t max_state_bytes = 16u << 20;
+
+// A format's events of one host block, read in time order by the shared piece loop: each
+// standard's cursor applies its own events and says where they cut the block.
+class BlockEvents {
+ public:
+  explicit BlockEvents(const TransportInfo& transport) : transport_(transport) {}
+
+  // Applies every event due at `pos` (every one left once pos has reached `frames`) and
+  // returns where the piece starting at `pos` must end at the latest: the time of the next
+  // event that cuts the block, or `frames`.
+  virtual uint32_t apply_due(uint32_t pos, uint32_t frames) = 0;
+  // The transport of the piece starting at `pos`.
+  TransportInfo transport_at(uint32_t pos) const {
+    return advance_transport(transport_, pos - transport_time_);
+  }
+
+ protected:
+  ~BlockEvents() = default;
+  // A transport the host reported for the sample at `time` of the block.
+  void set_transport(const TransportInfo& transport, uint32_t time) {
+    transport_ = transport;
+    transport_time_ = time;
+  }
+
+ private:
+  TransportInfo transport_;
+  uint32_t transport_time_ = 0;
+};
 
 class InstanceCore {
  public:
@@ -92,16 +126,31 @@ class InstanceCore {
   // The whole load or nothing: false leaves every value as it was.
   bool load_state(std::string_view bytes);
 
-  // Audio thread. Binds the host's ports for the block: copies the main input into the main
-  // output where the two differ. Ports the host left out are silence.
-  void begin_block(HostPort main_in, HostPort main_out, const HostPort* aux, uint32_t aux_count,
-                   uint32_t frames);
+  // Audio thread. Binds the host's ports for the block, each of the format's port records read
+  // through `port_of`: inputs[0] is the main input and the rest are the auxiliary inputs in
+  // order, outputs[0] is the main output. Copies the main input into the main output where the
+  // two differ; ports the host left out are silence.
+  template <class Port, class PortOf>
+  void bind_ports(const Port* inputs, uint32_t input_count, const Port* outputs,
+                  uint32_t output_count, uint32_t frames, PortOf port_of) {
+    if (!inputs) input_count = 0;
+    if (!outputs) output_count = 0;
+    for (std::size_t i = 0; i < host_aux_.size(); ++i)
+      host_aux_[i] = i + 1 < input_count ? port_of(inputs[i + 1]) : HostPort{};
+    bind_main(input_count > 0 ? port_of(inputs[0]) : HostPort{},
+              output_count > 0 ? port_of(outputs[0]) : HostPort{}, frames);
+  }
+  // Audio thread: runs the plug-in's routine over the bound block in pieces, cut where `events`
+  // says and into pieces of at most max_frames(). Error if any piece reported one.
+  ProcessResult run_pieces(BlockEvents& events, uint32_t frames);
+
+ private:
+  void bind_main(HostPort main_in, HostPort main_out, uint32_t frames);
   // One piece [offset, offset + length) with length <= max_frames(): the plug-in's routine runs
   // over the piece of the main output and of every auxiliary input (silence where the host gave
   // none).
   ProcessResult process_piece(uint32_t offset, uint32_t length, const TransportInfo& transport);
 
- private:
   const PluginDescription& description_;
   std::unique_ptr<Plugin> plugin_;
   ParamTable params_;

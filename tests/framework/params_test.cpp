@@ -149,7 +149,16 @@ struct TextCase {
 TEST(RealParameterText, GainTextToNormalized) {
   const RealParameter gain = make_gain();
   const TextCase cases[] = {
-      {"+24 dB", 1.0f}, {"-inf", 0.0f}, {"-40", 0.0f}, {"0 dB", 0.5f}, {"x", std::nullopt}};
+      {"+24 dB", 1.0f},
+      {"-inf", 0.0f},
+      {"-40", 0.0f},
+      {"0 dB", 0.5f},
+      {"x", std::nullopt},
+      {" 0 dB\n", 0.5f},
+      // White space left before the unit is part of the number, which then is none.
+      {"0\t dB", std::nullopt},
+      {"0\n dB", std::nullopt},
+      {"0\tdB", std::nullopt}};
   for (const auto& c : cases) {
     const auto n = gain.text_to_normalized(c.text);
     ASSERT_EQ(n.has_value(), c.normalized.has_value()) << c.text;

@@ -505,8 +505,6 @@ TEST(Vst3Records, LongTextsAreCutToTheirFields) {
   id.vst3_category = "Audio Module Class";
   id.vst3_subcategories = {"Fx", "Analyzer"};
   id.version = "1.3.0";
-  id.vst3_sdk_version = "VST 3.6.14";
-  id.vst3_factory_flags = 16;
   Steinberg::PFactoryInfo fi;
   ASSERT_EQ(vst3::fill_factory_info(id, &fi), Steinberg::kResultOk);
   EXPECT_EQ(std::strlen(fi.url), 255u);

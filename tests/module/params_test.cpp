@@ -2,6 +2,8 @@
 // conversions between values and texts.
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <optional>
+
 #include "module_fixture.h"
 
 namespace tw::test {
@@ -106,6 +108,50 @@ TEST_F(Vst3Fixture, TextToValue) {
   ASSERT_EQ(c->setParamNormalized(id_length, v), kResultOk);
   EXPECT_EQ(plugin->value_text(id_length, c->getParamNormalized(id_length)), "8");
   EXPECT_EQ(c->setParamNormalized(999, 0.5), kInvalidArgument);
+}
+
+// "Input Gain" text: trimmed at both ends, then every trailing blank and unit letter goes and
+// the rest must be a number. White space between the number and the unit stays in the rest.
+// `parse` is one standard's text-to-value call: the value, or nothing for a rejected text.
+template <class Parse>
+void check_gain_texts(Parse parse) {
+  struct Case {
+    const char* text;
+    bool accepted;  // if so, the value of "3"
+  } cases[] = {
+      {"3", true},       {"3 dB", true},    {" 3 dB\n", true}, {"\t3dB ", true},
+      {"3 d B", true},   {"3\t dB", false}, {"3\n dB", false}, {"3\tdB", false},
+      {"3 \tdB", false}, {"3\r", true},     {"3\v dB", false},
+  };
+  const std::optional<double> three = parse("3");
+  ASSERT_TRUE(three);
+  for (const auto& k : cases) {
+    const std::optional<double> v = parse(k.text);
+    EXPECT_EQ(v.has_value(), k.accepted) << testing::PrintToString(k.text);
+    if (v && k.accepted) {
+      EXPECT_EQ(*v, *three) << testing::PrintToString(k.text);
+    }
+  }
+}
+
+TEST_F(Vst3Fixture, GainTextWhiteSpace) {
+  IEditController* c = plugin->controller;
+  check_gain_texts([c](const char* text) -> std::optional<double> {
+    std::u16string t = host::to_utf16(text);
+    ParamValue v = -7.0;
+    const tresult r = c->getParamValueByString(id_gain, reinterpret_cast<TChar*>(t.data()), v);
+    EXPECT_TRUE(r == kResultOk || r == kResultFalse) << r;
+    return r == kResultOk ? std::optional<double>(v) : std::nullopt;
+  });
+}
+
+TEST_F(ClapFixture, GainTextWhiteSpace) {
+  const clap_plugin* p = plugin->get();
+  const auto* params = plugin->params();
+  check_gain_texts([p, params](const char* text) -> std::optional<double> {
+    double v = -7.0;
+    return params->text_to_value(p, id_gain, text, &v) ? std::optional<double>(v) : std::nullopt;
+  });
 }
 
 TEST_F(ClapFixture, ParameterInformation) {

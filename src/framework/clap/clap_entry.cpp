@@ -20,8 +20,7 @@ std::unique_ptr<OwnedDescriptor> build_plugin_descriptor(const PluginIdentity& i
   for (const auto& f : d->features) d->feature_pointers.push_back(f.c_str());
   d->feature_pointers.push_back(nullptr);
   auto& c = d->descriptor;
-  c.clap_version =
-      clap_version_t{identity.clap_version[0], identity.clap_version[1], identity.clap_version[2]};
+  c.clap_version = clap_version;
   c.id = d->id.c_str();
   c.name = d->name.c_str();
   c.vendor = d->vendor.c_str();

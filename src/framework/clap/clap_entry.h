@@ -14,6 +14,10 @@
 
 namespace tw::framework::clap {
 
+// The CLAP version this wrapper was written against (not the headers' own), in the entry record
+// and in every descriptor.
+inline constexpr clap_version_t clap_version{1, 0, 3};
+
 // A descriptor that owns NUL-terminated copies of its texts.
 struct OwnedDescriptor {
   std::string id, name, vendor, url, version, description;

@@ -1,22 +1,36 @@
 // The CLAP "clap.gui" and "clap.timer-support" extensions: the editor embedded in the host's
-// X11 window, frames on the host's 15 ms timer (or the editor's own thread without one).
+// X11 window, frames on the host's timer (or the editor's own thread without one).
 #include "framework/clap/clap_gui.h"
 
 #include <cstring>
 
 namespace tw::framework::clap {
 
-struct ClapGui::State {
+// The GUI's state; as the editor's host timer it registers with the host's "clap.timer-support".
+struct ClapGui::State final : HostTimer {
+  State(const clap_host* h, EditorAdapter& e, ParameterWriter& w) : host(h), editor(e), writer(w) {}
+
   const clap_host* host;
   EditorAdapter& editor;
   ParameterWriter& writer;
   bool created = false;
-  float scale = 1.0f;  // the scale that size reports use; changes only when a scale is accepted
   const clap_host_timer_support* timers = nullptr;
   bool timer_registered = false;
   clap_id timer_id = CLAP_INVALID_ID;
 
-  void unregister_timer() {
+  bool start(uint32_t period_ms) override {
+    if (!timers && host && host->get_extension) {
+      timers = static_cast<const clap_host_timer_support*>(
+          host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
+    }
+    clap_id id = CLAP_INVALID_ID;
+    if (!timers || !timers->register_timer || !timers->register_timer(host, period_ms, &id))
+      return false;
+    timer_registered = true;
+    timer_id = id;
+    return true;
+  }
+  void stop() override {
     if (timer_registered && timers && timers->unregister_timer) {
       timers->unregister_timer(host, timer_id);
     }
@@ -25,20 +39,18 @@ struct ClapGui::State {
   }
   void close() {
     editor.close_window();  // clears window_open before the window goes
-    unregister_timer();
+    stop();
   }
 };
 
 ClapGui::ClapGui(const clap_host* host, EditorAdapter& editor, ParameterWriter& writer)
-    : state_(new State{host, editor, writer}) {}
+    : state_(new State(host, editor, writer)) {}
 
 ClapGui::~ClapGui() {
   state_->close();
 }
 
 namespace {
-
-constexpr uint32_t frame_period_ms = 15;
 
 bool supported(const char* api, bool is_floating) {
   return api && std::strcmp(api, CLAP_WINDOW_API_X11) == 0 && !is_floating;
@@ -77,16 +89,13 @@ void CLAP_ABI destroy(const clap_plugin* plugin) {
 bool CLAP_ABI set_scale(const clap_plugin* plugin, double scale) {
   ClapGui::State* s = state_of(plugin);
   if (!s) return false;
-  auto factor = static_cast<float>(scale);
-  if (!s->editor.set_ui_scale(factor)) return false;
-  s->scale = factor;
-  return true;
+  return s->editor.set_ui_scale(static_cast<float>(scale));
 }
 
 bool CLAP_ABI get_size(const clap_plugin* plugin, uint32_t* width, uint32_t* height) {
   ClapGui::State* s = state_of(plugin);
   if (!s || !width || !height) return false;
-  WindowSize px = scaled_size(s->editor.window_size(), s->scale);
+  const WindowSize px = s->editor.pixel_size(s->editor.ui_scale());
   *width = px.width;
   *height = px.height;
   return true;
@@ -111,22 +120,7 @@ bool CLAP_ABI set_parent(const clap_plugin* plugin, const clap_window* window) {
       std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0 || s->editor.is_open()) {
     return false;
   }
-  if (!s->timers && s->host && s->host->get_extension) {
-    s->timers = static_cast<const clap_host_timer_support*>(
-        s->host->get_extension(s->host, CLAP_EXT_TIMER_SUPPORT));
-  }
-  if (s->timers && s->timers->register_timer) {
-    clap_id id = CLAP_INVALID_ID;
-    if (s->timers->register_timer(s->host, frame_period_ms, &id)) {
-      s->timer_registered = true;
-      s->timer_id = id;
-    }
-  }
-  if (!s->editor.open_window(window->x11, s->writer, s->timer_registered)) {
-    s->unregister_timer();
-    return false;
-  }
-  return true;
+  return s->editor.open_window(window->x11, s->writer, static_cast<HostTimer*>(s));
 }
 
 bool CLAP_ABI set_transient(const clap_plugin*, const clap_window*) {

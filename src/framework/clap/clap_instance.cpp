@@ -11,17 +11,9 @@
 #include "framework/clap/clap_gui.h"
 #include "framework/clap/clap_missing_ext.h"
 
-// The editor's window shell is linked in (set to 0 to build the wrappers without a GUI).
-#ifndef TW_CLAP_GUI
-#define TW_CLAP_GUI 1
-#endif
-
 namespace tw::framework::clap {
 
 namespace {
-
-// Largest state document a load accepts; anything longer is refused before allocating.
-constexpr uint64_t max_state_bytes = 16u << 20;
 
 template <std::size_t N>
 void copy_text(char (&dst)[N], const std::string& src) {
@@ -313,9 +305,7 @@ bool ClapInstance::init() {
   if (host_ && host_->get_extension)
     host_params_ =
         static_cast<const clap_host_params*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
-#if TW_CLAP_GUI
   if (core_.editor() && !gui_) gui_ = std::make_unique<ClapGui>(host_, *core_.editor(), writer_);
-#endif
   return true;
 }
 
@@ -400,72 +390,72 @@ TransportInfo transport_from_clap(const clap_event_transport& t, float sample_ra
   return info;
 }
 
+namespace {
+
+// The events of one CLAP process call: values and modulation are applied at their time, and
+// they and transport changes cut the block; other events are passed over.
+class ClapBlockEvents final : public BlockEvents {
+ public:
+  ClapBlockEvents(ClapInstance& instance, const clap_input_events* events,
+                  const TransportInfo& transport, float sample_rate)
+      : BlockEvents(transport),
+        instance_(instance),
+        events_(events),
+        count_(events && events->size ? events->size(events) : 0),
+        sample_rate_(sample_rate) {}
+
+  uint32_t apply_due(uint32_t pos, uint32_t frames) override {
+    while (next_ < count_) {
+      const clap_event_header* e = events_->get(events_, next_);
+      if (!e) {
+        ++next_;
+        continue;
+      }
+      const uint32_t t = std::min(e->time, frames);
+      const bool core = e->space_id == CLAP_CORE_EVENT_SPACE_ID;
+      if (t > pos && pos < frames) {
+        if (core && (e->type == CLAP_EVENT_PARAM_VALUE || e->type == CLAP_EVENT_PARAM_MOD ||
+                     e->type == CLAP_EVENT_TRANSPORT))
+          return t;
+        ++next_;  // nothing this wrapper reads
+        continue;
+      }
+      instance_.apply_event(e);
+      if (core && e->type == CLAP_EVENT_TRANSPORT && e->size >= sizeof(clap_event_transport))
+        set_transport(
+            transport_from_clap(*reinterpret_cast<const clap_event_transport*>(e), sample_rate_),
+            t);
+      ++next_;
+    }
+    return frames;
+  }
+
+ private:
+  ClapInstance& instance_;
+  const clap_input_events* events_;
+  const uint32_t count_;
+  const float sample_rate_;
+  uint32_t next_ = 0;
+};
+
+HostPort port_of(const clap_audio_buffer& b) {
+  return {b.data32, b.channel_count};
+}
+
+}  // namespace
+
 clap_process_status ClapInstance::process(const clap_process* p) {
   if (!p || !core_.active()) return CLAP_PROCESS_ERROR;
   DenormalGuard denormals;
   drain_events(p->out_events);
-
-  const uint32_t frames = p->frames_count;
-  HostPort in{}, out{};
-  std::array<HostPort, 16> aux{};
-  uint32_t aux_count = 0;
-  if (p->audio_inputs && p->audio_inputs_count > 0) {
-    in = {p->audio_inputs[0].data32, p->audio_inputs[0].channel_count};
-    for (uint32_t i = 1; i < p->audio_inputs_count && aux_count < aux.size(); ++i)
-      aux[aux_count++] = {p->audio_inputs[i].data32, p->audio_inputs[i].channel_count};
-  }
-  if (p->audio_outputs && p->audio_outputs_count > 0)
-    out = {p->audio_outputs[0].data32, p->audio_outputs[0].channel_count};
-  core_.begin_block(in, out, aux.data(), aux_count, frames);
-
+  core_.bind_ports(p->audio_inputs, p->audio_inputs_count, p->audio_outputs, p->audio_outputs_count,
+                   p->frames_count, port_of);
   const float sr = core_.sample_rate();
   TransportInfo transport;
   transport.sample_rate = sr;
   if (p->transport) transport = transport_from_clap(*p->transport, sr);
-  uint32_t transport_time = 0;
-
-  const clap_input_events* events = p->in_events;
-  const uint32_t event_count = events && events->size ? events->size(events) : 0;
-  uint32_t next_event = 0;
-  uint32_t pos = 0;
-  ProcessResult result = ProcessResult::Normal;
-  const uint32_t max_piece = core_.max_frames();
-  for (;;) {
-    // Apply every event up to this position; stop at the first one after it that splits.
-    uint32_t split_at = frames;
-    while (next_event < event_count) {
-      const clap_event_header* e = events->get(events, next_event);
-      if (!e) {
-        ++next_event;
-        continue;
-      }
-      const uint32_t t = std::min(e->time, frames);
-      if (t > pos && pos < frames) {
-        if (e->space_id == CLAP_CORE_EVENT_SPACE_ID &&
-            (e->type == CLAP_EVENT_PARAM_VALUE || e->type == CLAP_EVENT_PARAM_MOD ||
-             e->type == CLAP_EVENT_TRANSPORT)) {
-          split_at = t;
-          break;
-        }
-        ++next_event;  // nothing this wrapper reads
-        continue;
-      }
-      apply_event(e);
-      if (e->space_id == CLAP_CORE_EVENT_SPACE_ID && e->type == CLAP_EVENT_TRANSPORT &&
-          e->size >= sizeof(clap_event_transport)) {
-        transport = transport_from_clap(*reinterpret_cast<const clap_event_transport*>(e), sr);
-        transport_time = t;
-      }
-      ++next_event;
-    }
-    if (pos >= frames) break;
-    const uint32_t end = std::min(split_at, pos + max_piece);
-    const ProcessResult r =
-        core_.process_piece(pos, end - pos, advance_transport(transport, pos - transport_time));
-    if (r == ProcessResult::Error) result = r;
-    pos = end;
-  }
-  return to_clap_status(result);
+  ClapBlockEvents events(*this, p->in_events, transport, sr);
+  return to_clap_status(core_.run_pieces(events, p->frames_count));
 }
 
 const void* ClapInstance::get_extension(const char* id) {
@@ -476,12 +466,10 @@ const void* ClapInstance::get_extension(const char* id) {
   if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &latency_ext;
   if (!std::strcmp(id, CLAP_EXT_TAIL)) return &tail_ext;
   if (!std::strcmp(id, CLAP_EXT_RENDER)) return &render_ext;
-#if TW_CLAP_GUI
   if (core_.editor()) {
     if (!std::strcmp(id, CLAP_EXT_GUI)) return gui_extension();
     if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return timer_support_extension();
   }
-#endif
   return nullptr;
 }
 

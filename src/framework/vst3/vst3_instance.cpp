@@ -13,11 +13,6 @@
 #include "framework/vst3/vst3_records.h"
 #include "framework/vst3/vst3_view.h"
 
-// The editor's window shell is linked in (set to 0 to build the wrappers without a GUI).
-#ifndef TW_VST3_GUI
-#define TW_VST3_GUI 1
-#endif
-
 namespace tw::framework::vst3 {
 
 using namespace Steinberg;
@@ -25,8 +20,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// Largest state document a load accepts.
-constexpr int64 max_state_bytes = 16 << 20;
 constexpr std::size_t max_points_per_block = 4096;
 
 // Hosts pass records by reference in the C++ interface but by pointer in the ABI: a null one
@@ -119,7 +112,8 @@ tresult PLUGIN_API Vst3Instance::queryInterface(const TUID iid, void** obj) {
   if (!obj) return kInvalidArgument;
   void* found = nullptr;
   if (iid) {
-    if (iid_equal(iid, FUnknown_iid) || iid_equal(iid, IPluginBase_iid) || iid_equal(iid, IComponent_iid))
+    if (iid_equal(iid, FUnknown_iid) || iid_equal(iid, IPluginBase_iid) ||
+        iid_equal(iid, IComponent_iid))
       found = static_cast<IComponent*>(this);
     else if (iid_equal(iid, IEditController_iid))
       found = static_cast<IEditController*>(this);
@@ -220,7 +214,7 @@ tresult PLUGIN_API Vst3Instance::setState(IBStream* state) {
   if (state->tell(&pos) != kResultOk) return kResultFalse;
   if (state->seek(0, IBStream::kIBSeekEnd, &end) != kResultOk) return kResultFalse;
   if (state->seek(pos, IBStream::kIBSeekSet, &back) != kResultOk) return kResultFalse;
-  if (end < pos || end - pos > max_state_bytes) return kResultFalse;
+  if (end < pos || static_cast<uint64_t>(end - pos) > max_state_bytes) return kResultFalse;
   std::string doc(static_cast<std::size_t>(end - pos), '\0');
   int32 read = 0;
   if (!doc.empty()) {
@@ -324,12 +318,8 @@ tresult PLUGIN_API Vst3Instance::setComponentHandler(IComponentHandler* handler)
 }
 
 IPlugView* PLUGIN_API Vst3Instance::createView(FIDString name) {
-#if TW_VST3_GUI
   if (name && std::strcmp(name, ViewType::kEditor) == 0 && core_.editor())
     return create_plug_view(*core_.editor(), writer_, static_cast<IEditController*>(this));
-#else
-  (void)name;
-#endif
   return nullptr;
 }
 
@@ -378,32 +368,65 @@ tresult PLUGIN_API Vst3Instance::setProcessing(TBool) {
   return kResultOk;
 }
 
-void Vst3Instance::collect_points(IParameterChanges* changes) {
-  points_.clear();
-  if (!changes) return;
-  const int32 queues = changes->getParameterCount();
-  uint32_t order = 0;
-  for (int32 q = 0; q < queues; ++q) {
-    IParamValueQueue* queue = changes->getParameterData(q);
-    if (!queue) continue;
-    Parameter* p = param_of(core_, queue->getParameterId());
-    if (!p) continue;
-    const int32 count = queue->getPointCount();
-    for (int32 i = 0; i < count; ++i) {
-      int32 offset = 0;
-      ParamValue value = 0.0;
-      if (queue->getPoint(i, offset, value) != kResultOk) continue;
-      if (points_.size() == points_.capacity()) {
-        core_.set_normalized(*p, static_cast<float>(value));  // no room: applied at once
-        continue;
-      }
-      points_.push_back({std::max(offset, 0), order++, p, static_cast<float>(value)});
-    }
+namespace {
+
+// The parameter changes of one VST3 process call, gathered from every queue and ordered by
+// sample offset: each point is applied at its offset and cuts the block there.
+class Vst3BlockEvents final : public BlockEvents {
+ public:
+  using Point = Vst3Instance::Point;
+
+  // `points` is the instance's storage, reserved once; it never grows here.
+  Vst3BlockEvents(InstanceCore& core, std::vector<Point>& points, IParameterChanges* changes,
+                  const TransportInfo& transport)
+      : BlockEvents(transport), core_(core), points_(points) {
+    points_.clear();
+    if (changes) collect(*changes);
   }
-  std::sort(points_.begin(), points_.end(), [](const Point& a, const Point& b) {
-    return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
-  });
-}
+
+  uint32_t apply_due(uint32_t pos, uint32_t frames) override {
+    while (next_ < points_.size() &&
+           (static_cast<uint32_t>(points_[next_].offset) <= pos || pos >= frames)) {
+      core_.set_normalized(*points_[next_].param, points_[next_].value);
+      ++next_;
+    }
+    if (next_ < points_.size())
+      return std::min(frames, static_cast<uint32_t>(points_[next_].offset));
+    return frames;
+  }
+
+ private:
+  void collect(IParameterChanges& changes) {
+    const int32 queues = changes.getParameterCount();
+    uint32_t order = 0;
+    for (int32 q = 0; q < queues; ++q) {
+      IParamValueQueue* queue = changes.getParameterData(q);
+      if (!queue) continue;
+      Parameter* p = param_of(core_, queue->getParameterId());
+      if (!p) continue;
+      const int32 count = queue->getPointCount();
+      for (int32 i = 0; i < count; ++i) {
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (queue->getPoint(i, offset, value) != kResultOk) continue;
+        if (points_.size() == points_.capacity()) {
+          core_.set_normalized(*p, static_cast<float>(value));  // no room: applied at once
+          continue;
+        }
+        points_.push_back({std::max(offset, 0), order++, p, static_cast<float>(value)});
+      }
+    }
+    std::sort(points_.begin(), points_.end(), [](const Point& a, const Point& b) {
+      return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+    });
+  }
+
+  InstanceCore& core_;
+  std::vector<Point>& points_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
 
 tresult PLUGIN_API Vst3Instance::process(ProcessData& data) {
   if (is_null(data)) return kInvalidArgument;
@@ -412,48 +435,19 @@ tresult PLUGIN_API Vst3Instance::process(ProcessData& data) {
   if (data.numSamples < 0) return kInvalidArgument;
   DenormalGuard denormals;
 
-  collect_points(data.inputParameterChanges);
-
-  const auto frames = static_cast<uint32_t>(data.numSamples);
-  HostPort in{}, out{};
-  std::array<HostPort, 16> aux{};
-  uint32_t aux_count = 0;
-  if (data.inputs && data.numInputs > 0) {
-    in = port_of(data.inputs[0]);
-    for (int32 i = 1; i < data.numInputs && aux_count < aux.size(); ++i)
-      aux[aux_count++] = port_of(data.inputs[i]);
-  }
-  if (data.outputs && data.numOutputs > 0) {
-    out = port_of(data.outputs[0]);
-    if (data.inputs && data.numInputs > 0)
-      data.outputs[0].silenceFlags = data.inputs[0].silenceFlags;
-  }
-  core_.begin_block(in, out, aux.data(), aux_count, frames);
-
   const float sr = core_.sample_rate();
   TransportInfo transport;
   transport.sample_rate = sr;
   if (data.processContext) transport = transport_from_vst3(*data.processContext, sr);
+  Vst3BlockEvents events(core_, points_, data.inputParameterChanges, transport);
 
-  ProcessResult result = ProcessResult::Normal;
-  const uint32_t max_piece = core_.max_frames();
-  std::size_t next = 0;
-  uint32_t pos = 0;
-  for (;;) {
-    while (next < points_.size() &&
-           (static_cast<uint32_t>(points_[next].offset) <= pos || pos >= frames)) {
-      core_.set_normalized(*points_[next].param, points_[next].value);
-      ++next;
-    }
-    if (pos >= frames) break;
-    uint32_t end = frames;
-    if (next < points_.size()) end = std::min(end, static_cast<uint32_t>(points_[next].offset));
-    end = std::min(end, pos + max_piece);
-    const ProcessResult r = core_.process_piece(pos, end - pos, advance_transport(transport, pos));
-    if (r == ProcessResult::Error) result = r;
-    pos = end;
-  }
-  return result == ProcessResult::Error ? kResultFalse : kResultOk;
+  const auto frames = static_cast<uint32_t>(data.numSamples);
+  auto count = [](int32 n) { return static_cast<uint32_t>(std::max(n, 0)); };
+  core_.bind_ports(data.inputs, count(data.numInputs), data.outputs, count(data.numOutputs), frames,
+                   port_of);
+  if (data.outputs && data.numOutputs > 0 && data.inputs && data.numInputs > 0)
+    data.outputs[0].silenceFlags = data.inputs[0].silenceFlags;
+  return core_.run_pieces(events, frames) == ProcessResult::Error ? kResultFalse : kResultOk;
 }
 
 uint32 PLUGIN_API Vst3Instance::getTailSamples() {

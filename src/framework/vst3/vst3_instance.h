@@ -169,17 +169,16 @@ class Vst3Instance final : public Steinberg::Vst::IComponent,
                                                    Steinberg::int32 program,
                                                    Steinberg::IBStream* data) override;
 
- private:
-  ~Vst3Instance();
-
-  // The parameter changes of one block, ordered by sample offset.
+  // One parameter change of a block: its offset, its place among the host's points, the value.
   struct Point {
     int32_t offset;
     uint32_t order;
     Parameter* param;
     float value;
   };
-  void collect_points(Steinberg::Vst::IParameterChanges* changes);
+
+ private:
+  ~Vst3Instance();
 
   RefCount refs_;
   InstanceCore core_;

@@ -1,6 +1,8 @@
 // The VST3 factory records and the string conversions they need.
 #include "framework/vst3/vst3_records.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -8,6 +10,17 @@
 namespace tw::framework::vst3 {
 
 using namespace Steinberg;
+
+namespace {
+
+// What the records say of the wrapper itself: the class works in simple mode and is not
+// distributable, any number of instances, texts in UTF-16, and the SDK version it follows.
+constexpr uint32 class_flags = Vst::kSimpleModeSupported;
+constexpr int32 cardinality = PClassInfo::kManyInstances;
+constexpr int32 factory_flags = PFactoryInfo::kUnicode;
+constexpr const char* sdk_version = "VST 3.6.14";
+
+}  // namespace
 
 void class_id_tuid(const PluginIdentity& identity, TUID out) {
   std::memcpy(out, identity.vst3_class_id.data(), 16);
@@ -126,7 +139,7 @@ tresult fill_factory_info(const PluginIdentity& identity, PFactoryInfo* info) {
   copy_ascii(info->vendor, sizeof info->vendor, identity.vendor);
   copy_ascii(info->url, sizeof info->url, identity.url);
   copy_ascii(info->email, sizeof info->email, identity.email);
-  info->flags = identity.vst3_factory_flags;
+  info->flags = factory_flags;
   return kResultOk;
 }
 
@@ -149,15 +162,15 @@ tresult fill_class_record(const PluginIdentity& identity, int32 index, Info* inf
   if (!info || index != 0) return kInvalidArgument;
   std::memset(static_cast<void*>(info), 0, sizeof *info);
   class_id_tuid(identity, info->cid);
-  info->cardinality = identity.vst3_cardinality;
+  info->cardinality = cardinality;
   put(info->category, identity.vst3_category);
   put(info->name, identity.name);
   if constexpr (!std::is_same_v<Info, PClassInfo>) {
-    info->classFlags = static_cast<uint32>(identity.vst3_class_flags);
+    info->classFlags = class_flags;
     put(info->subCategories, joined_subcategories(identity));
     put(info->vendor, identity.vendor);
     put(info->version, identity.version);
-    put(info->sdkVersion, identity.vst3_sdk_version);
+    put(info->sdkVersion, sdk_version);
   }
   return kResultOk;
 }

@@ -3,8 +3,6 @@
 // editor's own thread when the frame offers no run loop).
 #include "framework/vst3/vst3_view.h"
 
-#include "framework/vst3/com.h"
-
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
@@ -13,12 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/vst3/com.h"
+
 namespace tw::framework::vst3 {
 namespace {
 
 using namespace Steinberg;
-
-constexpr Linux::TimerInterval frame_period_ms = 15;
 
 class PlugView;
 
@@ -42,7 +40,9 @@ class Handler : public Interface {
     return kNoInterface;
   }
   uint32 PLUGIN_API addRef() override { return refs_.add(); }
-  uint32 PLUGIN_API release() override { return refs_.release([this] { delete this; }); }
+  uint32 PLUGIN_API release() override {
+    return refs_.release([this] { delete this; });
+  }
 
  protected:
   static const TUID& iid_of();
@@ -100,7 +100,9 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
     return kNoInterface;
   }
   uint32 PLUGIN_API addRef() override { return refs_.add(); }
-  uint32 PLUGIN_API release() override { return refs_.release([this] { delete this; }); }
+  uint32 PLUGIN_API release() override {
+    return refs_.release([this] { delete this; });
+  }
 
   // IPlugView
   tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override {
@@ -112,39 +114,16 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
     if (attached_ || editor_.is_open()) return kResultFalse;
     auto parent_window = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent));
 
-    Linux::IRunLoop* loop = nullptr;
-    if (frame_) {
-      void* found = nullptr;
-      if (frame_->queryInterface(Linux::IRunLoop_iid, &found) == kResultOk && found) {
-        loop = static_cast<Linux::IRunLoop*>(found);
-      }
-    }
-    if (loop) {
-      if (!editor_.open_window(parent_window, writer_, true)) {
-        loop->release();
-        return kResultFalse;
-      }
-      timer_ = new TimerHandler(this);
-      if (loop->registerTimer(timer_, frame_period_ms) != kResultOk) {
-        // A run loop without timers cannot drive frames: the editor runs its own.
-        timer_->detach();
-        timer_->release();
-        timer_ = nullptr;
-        loop->release();
-        editor_.close_window();
-        if (!editor_.open_window(parent_window, writer_, false)) return kResultFalse;
-        attached_ = true;
-        return kResultOk;
-      }
+    if (!editor_.open_window(parent_window, writer_, static_cast<HostTimer*>(&frame_timer_)))
+      return kResultFalse;
+    if (run_loop_) {
+      // Frames run on the host's run loop: it also hands over the window's X events.
       events_ = new EventHandler(this);
-      if (loop->registerEventHandler(events_, editor_.connection_fd()) != kResultOk) {
+      if (run_loop_->registerEventHandler(events_, editor_.connection_fd()) != kResultOk) {
         events_->detach();
         events_->release();
         events_ = nullptr;
       }
-      run_loop_ = loop;
-    } else if (!editor_.open_window(parent_window, writer_, false)) {
-      return kResultFalse;
     }
     attached_ = true;
     return kResultOk;
@@ -205,16 +184,38 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
     return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
   }
 
-  ViewRect our_rect() const {
-    WindowSize px = scaled_size(editor_.window_size(), scale_);
-    return ViewRect(0, 0, static_cast<int32>(px.width), static_cast<int32>(px.height));
+  // The editor's host timer: a timer on the run loop of the view's frame, when it has one.
+  struct FrameTimer final : HostTimer {
+    explicit FrameTimer(PlugView& v) : view(v) {}
+    bool start(uint32_t period_ms) override { return view.start_timer(period_ms); }
+    void stop() override { view.stop_timer(); }
+    PlugView& view;
+  };
+
+  bool start_timer(uint32_t period_ms) {
+    Linux::IRunLoop* loop = nullptr;
+    if (frame_) {
+      void* found = nullptr;
+      if (frame_->queryInterface(Linux::IRunLoop_iid, &found) == kResultOk && found) {
+        loop = static_cast<Linux::IRunLoop*>(found);
+      }
+    }
+    if (!loop) return false;
+    timer_ = new TimerHandler(this);
+    if (loop->registerTimer(timer_, period_ms) != kResultOk) {
+      // A run loop without timers cannot drive frames: the editor runs its own.
+      timer_->detach();
+      timer_->release();
+      timer_ = nullptr;
+      loop->release();
+      return false;
+    }
+    run_loop_ = loop;
+    return true;
   }
 
-  // Closes the window (window_open goes false first) and hands the handlers back.
-  void detach() {
-    if (!attached_) return;
-    attached_ = false;
-    editor_.close_window();
+  // Hands the handlers back to the run loop and lets it go.
+  void stop_timer() {
     if (run_loop_) {
       if (timer_) run_loop_->unregisterTimer(timer_);
       if (events_) run_loop_->unregisterEventHandler(events_);
@@ -233,6 +234,19 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
     run_loop_ = nullptr;
   }
 
+  ViewRect our_rect() const {
+    const WindowSize px = editor_.pixel_size(scale_);
+    return ViewRect(0, 0, static_cast<int32>(px.width), static_cast<int32>(px.height));
+  }
+
+  // Closes the window (window_open goes false first) and hands the handlers back.
+  void detach() {
+    if (!attached_) return;
+    attached_ = false;
+    editor_.close_window();
+    stop_timer();
+  }
+
   EditorAdapter& editor_;
   ParameterWriter& writer_;
   FUnknown* owner_;
@@ -240,8 +254,11 @@ class PlugView final : public IPlugView, public IPlugViewContentScaleSupport {
   Linux::IRunLoop* run_loop_ = nullptr;
   TimerHandler* timer_ = nullptr;
   EventHandler* events_ = nullptr;
+  FrameTimer frame_timer_{*this};
   bool attached_ = false;
-  float scale_ = 1.0f;  // this view's copy of the UI scale, for size reports
+  // This view's copy of the UI scale, for size reports: a view made while another view's window
+  // is open reports at scale 1 although the editor keeps the open window's scale.
+  float scale_ = 1.0f;
   RefCount refs_;
 };
 
