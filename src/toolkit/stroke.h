@@ -1,6 +1,7 @@
 // Anti-aliased strokes written straight into an ImGui draw list with premultiplied colours:
 // line segments, and open polylines that break at non-finite points and, when they hold more
-// points than there are pixel columns, are drawn as one minimum/maximum bar per column.
+// points than there are pixel columns, are drawn as their envelope: per pixel column the span
+// the line covers there, the columns joined into triangle strips that cover each pixel once.
 // Meant to run between begin_premultiplied and end_premultiplied (toolkit/blend.h).
 #pragma once
 
@@ -47,13 +48,36 @@ class StrokeWriter {
                 Colour colour);
 
  private:
+  // How a stroke of some width is drawn: a full-colour core of half width `inner` and a
+  // one-pixel fringe fading to nothing beyond it, out to `outer`.
+  struct Pen {
+    float inner = 0.0f, outer = 0.0f;
+    ImU32 full = 0;
+  };
+  Pen pen(float width, Colour colour) const;
+
+  // Room for `vertices` and `indices` more in the draw list; false when the list cannot take
+  // them. `fresh`: new room was reserved, so what was written before may lie in an earlier
+  // draw command (vertex offsets) and cannot be indexed any more.
+  bool room(int vertices, int indices, bool& fresh);
+  void wrote(int vertices, int indices);
+
+  // Envelope strips. Columns of one run are adjacent; `top` <= `bottom` is the span the line
+  // covers in the column whose middle is at `x`, before the pen's width is added.
+  void strip_column(const Pen& pen, float x, float top, float bottom);
+  void strip_end(const Pen& pen);
+  void strip_vertices(const Pen& pen, float x, float top, float bottom, bool join);
+
   ImDrawList& list_;
   ImVec2 cull_min_, cull_max_;
   float pixel_;          // one pixel in points (the anti-aliasing fringe)
   std::size_t columns_;  // pixel columns across the cull rectangle
   ImVec2 uv_;
-  // Room reserved in the draw list and not yet written, in segments of the widest kind.
-  int spare_segments_ = 0;
+  // Room reserved in the draw list and not yet written.
+  int spare_vertices_ = 0, spare_indices_ = 0;
+  // The strip being written: whether a run is open, and its last column.
+  bool strip_open_ = false;
+  float strip_x_ = 0.0f, strip_top_ = 0.0f, strip_bottom_ = 0.0f;
 };
 
 inline bool finite_point(ImVec2 p) {
@@ -81,12 +105,10 @@ bool ordered_in_x(std::size_t n, ValueAt& value_at) {
 template <class ValueAt>
 void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& map, float width,
                             Colour colour) {
-  if (n < 2 || colour == Colour{}) return;
+  if (n < 2 || colour == Colour{} || !(width > 0.0f)) return;
 
-  // Dense and ordered left to right: one bar per pixel column (from its lowest to its highest
-  // point) plus the segments that join neighbouring columns look the same as every segment
-  // would, and cost what the columns cost. The columns are found in value units, so only the
-  // few points that are drawn are mapped.
+  // Dense and ordered left to right: drawn as the envelope of the line, column by column. The
+  // columns are found in value units, so only the few points that bound them are mapped.
   const bool ordered = n > columns_ && ordered_in_x(n, value_at);
 
   if (!ordered) {
@@ -100,31 +122,53 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
     return;
   }
 
+  const Pen p = pen(width, colour);
   const double x0 = cull_min_.x;
   const double last_column = static_cast<double>(columns_);
   // The value x at which screen column c begins.
   const auto column_start = [&](double c) { return (x0 + c * pixel_ - map.bx) / map.ax; };
 
-  // One column as its lowest and highest points, in the order they came, both at the column's
-  // middle: the vertical stroke between them plus the strokes that join neighbouring columns
-  // cover what the full path covers, also where the line runs flat.
+  // One column: its number (-1 for everything left of the view, columns_ for everything right
+  // of it), its first and last points and the span of its points, in screen points.
   struct Column {
-    double x;  // the column's middle, in value units
-    std::size_t low, high;
-  } col{};
-  const auto y_of = [&](std::size_t i) { return value_at(i)[1]; };
-  ImVec2 tail{};  // where the previous column's stroke ended
-  const auto draw_column = [&](bool join) {
-    const std::size_t a = std::min(col.low, col.high), b = std::max(col.low, col.high);
-    const ImVec2 head = map(col.x, y_of(a));
-    if (join) segment(tail, head, width, colour);
-    tail = map(col.x, y_of(b));
-    if (a != b) segment(head, tail, width, colour);
+    std::ptrdiff_t number = 0;
+    ImVec2 first{}, last{};
+    float top = 0.0f, bottom = 0.0f;
+    bool extent = false;  // covers more than a point: several points, or a join to a neighbour
   };
+  const auto columns = static_cast<std::ptrdiff_t>(columns_);
+  const auto in_view = [&](const Column& c) { return c.number >= 0 && c.number < columns; };
+  // A pen wider than a pixel reaches into the neighbouring columns: a column takes in that part
+  // of its neighbours' spans, so that steep stretches keep the width too.
+  const float reach = std::min(p.inner / pixel_, 1.0f);
+  Column prev{};
+  bool before = false;  // the column before prev is its neighbour, in view
+  float before_top = 0.0f, before_bottom = 0.0f;
+  // A column is drawn once the next one is known, since the join to it crosses the column too.
+  // The line between columns that are not neighbours is drawn as a segment between its points.
+  const auto finish = [&](const Column* next) {
+    if (prev.extent && in_view(prev)) {
+      float top = prev.top, bottom = prev.bottom;
+      const auto take_in = [&](float t, float b) {
+        top = std::min(top, prev.top + reach * (t - prev.top));
+        bottom = std::max(bottom, prev.bottom + reach * (b - prev.bottom));
+      };
+      if (reach > 0.0f) {
+        if (before) take_in(before_top, before_bottom);
+        if (next != nullptr && in_view(*next)) take_in(next->top, next->bottom);
+      }
+      strip_column(p, static_cast<float>(x0 + (static_cast<double>(prev.number) + 0.5) * pixel_),
+                   top, bottom);
+    }
+    if (next == nullptr) strip_end(p);
+    before = next != nullptr && in_view(prev);
+    before_top = prev.top;
+    before_bottom = prev.bottom;
+  };
+  const auto screen_y = [&](double y) { return map(0.0, y).y; };
 
-  bool open = false;    // a column has been collected
-  bool gap = false;     // a non-finite point since the last finite one
-  bool joined = false;  // the open column joins the one before
+  bool open = false;  // prev holds a column
+  bool gap = false;   // a non-finite point since the last finite one
   std::size_t i = 0;
   while (i < n) {
     const auto& v = value_at(i);
@@ -134,25 +178,21 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
       ++i;
       continue;
     }
-    // A new column: draw the one before, joined to the one before it.
-    if (open) draw_column(joined);
-    joined = open && !gap;
     const double c = (static_cast<double>(map(x, 0.0).x) - x0) / pixel_;
-    double next_start, middle;
+    double next_start;
+    Column col;
     if (c < 0.0) {
       next_start = column_start(0.0);  // everything left of the view is one column
-      middle = x;
+      col.number = -1;
     } else if (c >= last_column) {
       next_start = INFINITY;  // and everything right of it
-      middle = x;
+      col.number = columns;
     } else {
       next_start = column_start(std::floor(c) + 1.0);
-      middle = column_start(std::floor(c) + 0.5);
+      col.number = static_cast<std::ptrdiff_t>(c);
     }
     if (!(next_start > x)) next_start = std::nextafter(x, INFINITY);  // rounding at an edge
-    open = true;
-    gap = false;
-    col = {middle, i, i};
+    const std::size_t first = i;
     double low = y, high = y;
     ++i;
     // The rest of the column. Ordered points below next_start are neither NaN nor infinite.
@@ -162,14 +202,38 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
       const double wy = w[1];
       if (!std::isfinite(wy)) break;
       // Selects rather than branches: noisy data would defeat the branch predictor.
-      const bool lower = wy<low, higher = wy> high;
-      low = lower ? wy : low;
-      col.low = lower ? i : col.low;
-      high = higher ? wy : high;
-      col.high = higher ? i : col.high;
+      low = wy < low ? wy : low;
+      high = wy > high ? wy : high;
     }
+    const auto& last = value_at(i - 1);
+    col.first = map(x, y);
+    col.last = map(last[0], last[1]);
+    const float a = screen_y(low), b = screen_y(high);
+    col.top = std::min(a, b);
+    col.bottom = std::max(a, b);
+    col.extent = i - first > 1;
+
+    const bool joined = open && !gap;
+    const bool adjacent = joined && col.number == prev.number + 1;
+    if (adjacent) {
+      // Where the join between the two columns crosses their common edge belongs to both.
+      const float edge = static_cast<float>(x0 + static_cast<double>(col.number) * pixel_);
+      const float dx = col.first.x - prev.last.x;
+      const float t = dx > 0.0f ? std::clamp((edge - prev.last.x) / dx, 0.0f, 1.0f) : 0.5f;
+      const float cross = prev.last.y + t * (col.first.y - prev.last.y);
+      prev.top = std::min(prev.top, cross);
+      prev.bottom = std::max(prev.bottom, cross);
+      col.top = std::min(col.top, cross);
+      col.bottom = std::max(col.bottom, cross);
+      prev.extent = col.extent = true;
+    }
+    if (open) finish(adjacent ? &col : nullptr);
+    if (joined && !adjacent) segment(prev.last, col.first, width, colour);
+    prev = col;
+    open = true;
+    gap = false;
   }
-  if (open) draw_column(joined);
+  if (open) finish(nullptr);
 }
 
 }  // namespace tw::toolkit
