@@ -78,6 +78,7 @@ StrokeWriter::Pen StrokeWriter::pen(float width, Colour colour) const {
     colour = scaled(colour, width / pixel_);
   }
   p.outer = p.inner + pixel_;
+  p.colour = colour;
   p.full = packed(colour);
   return p;
 }
@@ -171,39 +172,54 @@ void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {
 // reaches half a pixel beyond its first and last columns' middles, so that each of its pixel
 // columns is covered up to its edges and, since the columns do not overlap in x and the bands
 // not in y, every pixel once.
-void StrokeWriter::strip_column(const Pen& pen, float x, float top, float bottom) {
-  // Far-away spans are cut to the visible rectangle (with a margin), as segments are.
+void StrokeWriter::strip_column(const Pen& pen, float x, float top, float bottom, float fade_top,
+                                float fade_bottom) {
+  // Far-away spans are cut to the visible rectangle (with a margin), as segments are; a fringe
+  // that is cut keeps its slope, and so ends in part of the colour.
   const float lo = cull_min_.y - pen.outer - 1.0f, hi = cull_max_.y + pen.outer + 1.0f;
-  top = std::clamp(top, lo, hi);
-  bottom = std::clamp(bottom, lo, hi);
+  const float core_top = top - pen.inner, core_bottom = bottom + pen.inner;
+  const float end_top = std::min(core_top - pixel_, fade_top);
+  const float end_bottom = std::max(core_bottom + pixel_, fade_bottom);
+  const auto cut = [&](float core, float end, float limit) -> ImU32 {
+    if (core == end || (end >= lo && end <= hi)) return 0;
+    return packed(scaled(pen.colour, std::clamp((limit - end) / (core - end), 0.0f, 1.0f)));
+  };
+  StripColumn c;
+  c.x = x;
+  c.y[0] = std::clamp(end_top, lo, hi);
+  c.y[1] = std::clamp(core_top, lo, hi);
+  c.y[2] = std::clamp(core_bottom, lo, hi);
+  c.y[3] = std::clamp(end_bottom, lo, hi);
+  c.colour[0] = cut(core_top, end_top, c.y[0]);
+  c.colour[1] = c.colour[2] = pen.full;
+  c.colour[3] = cut(core_bottom, end_bottom, c.y[3]);
   if (!strip_open_) {
-    strip_vertices(pen, x - 0.5f * pixel_, top, bottom, false);
+    StripColumn left = c;
+    left.x = x - 0.5f * pixel_;
+    strip_vertices(left, false);
     strip_open_ = true;
   }
-  strip_vertices(pen, x, top, bottom, true);
+  strip_vertices(c, true);
 }
 
-void StrokeWriter::strip_end(const Pen& pen) {
+void StrokeWriter::strip_end() {
   if (!strip_open_) return;
-  strip_vertices(pen, strip_x_ + 0.5f * pixel_, strip_top_, strip_bottom_, true);
+  StripColumn right = strip_last_;
+  right.x += 0.5f * pixel_;
+  strip_vertices(right, true);
   strip_open_ = false;
 }
 
-void StrokeWriter::strip_vertices(const Pen& pen, float x, float top, float bottom, bool join) {
+void StrokeWriter::strip_vertices(const StripColumn& column, bool join) {
   bool fresh;
   if (!room(8, 18, fresh)) {
     strip_open_ = false;
     return;
   }
-  if (join && fresh) {
-    // The last column lies in room that may not be indexable from here: write it again.
-    strip_vertices(pen, strip_x_, strip_top_, strip_bottom_, false);
-  }
+  // The last column lies in room that may not be indexable from here: write it again.
+  if (join && fresh) strip_vertices(strip_last_, false);
   ImDrawVert* v = list_._VtxWritePtr;
-  v[0] = {{x, top - pen.outer}, uv_, 0};
-  v[1] = {{x, top - pen.inner}, uv_, pen.full};
-  v[2] = {{x, bottom + pen.inner}, uv_, pen.full};
-  v[3] = {{x, bottom + pen.outer}, uv_, 0};
+  for (int r = 0; r < 4; ++r) v[r] = {{column.x, column.y[r]}, uv_, column.colour[r]};
   int indices = 0;
   if (join) {
     const unsigned b = list_._VtxCurrentIdx, a = b - 4;
@@ -212,9 +228,7 @@ void StrokeWriter::strip_vertices(const Pen& pen, float x, float top, float bott
     indices = 18;
   }
   wrote(4, indices);
-  strip_x_ = x;
-  strip_top_ = top;
-  strip_bottom_ = bottom;
+  strip_last_ = column;
 }
 
 }  // namespace tw::toolkit

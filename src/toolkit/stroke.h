@@ -52,6 +52,7 @@ class StrokeWriter {
   // one-pixel fringe fading to nothing beyond it, out to `outer`.
   struct Pen {
     float inner = 0.0f, outer = 0.0f;
+    Colour colour;  // premultiplied, scaled down for pens thinner than a pixel
     ImU32 full = 0;
   };
   Pen pen(float width, Colour colour) const;
@@ -63,10 +64,19 @@ class StrokeWriter {
   void wrote(int vertices, int indices);
 
   // Envelope strips. Columns of one run are adjacent; `top` <= `bottom` is the span the line
-  // covers in the column whose middle is at `x`, before the pen's width is added.
-  void strip_column(const Pen& pen, float x, float top, float bottom);
-  void strip_end(const Pen& pen);
-  void strip_vertices(const Pen& pen, float x, float top, float bottom, bool join);
+  // covers in the column whose middle is at `x`, before the pen's width is added. The fringe
+  // fades out over at least a pixel beyond the pen's core, and on to `fade_top` above and
+  // `fade_bottom` below where those lie further out.
+  void strip_column(const Pen& pen, float x, float top, float bottom, float fade_top,
+                    float fade_bottom);
+  void strip_end();
+  // One column of a strip's vertices, top to bottom: fringe, core, core, fringe.
+  struct StripColumn {
+    float x = 0.0f;
+    float y[4] = {};
+    ImU32 colour[4] = {};
+  };
+  void strip_vertices(const StripColumn& column, bool join);
 
   ImDrawList& list_;
   ImVec2 cull_min_, cull_max_;
@@ -77,7 +87,7 @@ class StrokeWriter {
   int spare_vertices_ = 0, spare_indices_ = 0;
   // The strip being written: whether a run is open, and its last column.
   bool strip_open_ = false;
-  float strip_x_ = 0.0f, strip_top_ = 0.0f, strip_bottom_ = 0.0f;
+  StripColumn strip_last_;
 };
 
 inline bool finite_point(ImVec2 p) {
@@ -141,29 +151,32 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
   // A pen wider than a pixel reaches into the neighbouring columns: a column takes in that part
   // of its neighbours' spans, so that steep stretches keep the width too.
   const float reach = std::min(p.inner / pixel_, 1.0f);
-  Column prev{};
-  bool before = false;  // the column before prev is its neighbour, in view
-  float before_top = 0.0f, before_bottom = 0.0f;
-  // A column is drawn once the next one is known, since the join to it crosses the column too.
-  // The line between columns that are not neighbours is drawn as a segment between its points.
+  Column prev{}, before{};
+  bool has_before = false;  // `before` is prev's neighbour, in view and joined to it
+  // A column is drawn once the next one is known. The join to a neighbouring column fades out
+  // across the column towards the neighbour's end of the join, as an anti-aliased steep
+  // segment would, while the neighbour's fringe fades in: between them the join is covered
+  // once. The line between columns that are not neighbours is drawn as a segment.
   const auto finish = [&](const Column* next) {
     if (prev.extent && in_view(prev)) {
       float top = prev.top, bottom = prev.bottom;
-      const auto take_in = [&](float t, float b) {
-        top = std::min(top, prev.top + reach * (t - prev.top));
-        bottom = std::max(bottom, prev.bottom + reach * (b - prev.bottom));
+      float fade_top = INFINITY, fade_bottom = -INFINITY;
+      const auto neighbour = [&](const Column& c, float join_end) {
+        if (reach > 0.0f) {
+          top = std::min(top, prev.top + reach * (c.top - prev.top));
+          bottom = std::max(bottom, prev.bottom + reach * (c.bottom - prev.bottom));
+        }
+        fade_top = std::min(fade_top, join_end);
+        fade_bottom = std::max(fade_bottom, join_end);
       };
-      if (reach > 0.0f) {
-        if (before) take_in(before_top, before_bottom);
-        if (next != nullptr && in_view(*next)) take_in(next->top, next->bottom);
-      }
+      if (has_before) neighbour(before, before.last.y);
+      if (next != nullptr && in_view(*next)) neighbour(*next, next->first.y);
       strip_column(p, static_cast<float>(x0 + (static_cast<double>(prev.number) + 0.5) * pixel_),
-                   top, bottom);
+                   top, bottom, fade_top, fade_bottom);
     }
-    if (next == nullptr) strip_end(p);
-    before = next != nullptr && in_view(prev);
-    before_top = prev.top;
-    before_bottom = prev.bottom;
+    if (next == nullptr) strip_end();
+    has_before = next != nullptr && in_view(prev) && in_view(*next);
+    before = prev;
   };
   const auto screen_y = [&](double y) { return map(0.0, y).y; };
 
@@ -216,16 +229,17 @@ void StrokeWriter::polyline(std::size_t n, ValueAt&& value_at, const AffineMap& 
     const bool joined = open && !gap;
     const bool adjacent = joined && col.number == prev.number + 1;
     if (adjacent) {
-      // Where the join between the two columns crosses their common edge belongs to both.
-      const float edge = static_cast<float>(x0 + static_cast<double>(col.number) * pixel_);
-      const float dx = col.first.x - prev.last.x;
-      const float t = dx > 0.0f ? std::clamp((edge - prev.last.x) / dx, 0.0f, 1.0f) : 0.5f;
-      const float cross = prev.last.y + t * (col.first.y - prev.last.y);
-      prev.top = std::min(prev.top, cross);
-      prev.bottom = std::max(prev.bottom, cross);
-      col.top = std::min(col.top, cross);
-      col.bottom = std::max(col.bottom, cross);
       prev.extent = col.extent = true;
+      if (!in_view(prev) || !in_view(col)) {
+        // Into or out of the view: the column in view covers the join up to the view's edge.
+        const float edge = static_cast<float>(x0 + static_cast<double>(col.number) * pixel_);
+        const float dx = col.first.x - prev.last.x;
+        const float t = dx > 0.0f ? std::clamp((edge - prev.last.x) / dx, 0.0f, 1.0f) : 0.5f;
+        const float cross = prev.last.y + t * (col.first.y - prev.last.y);
+        Column& inside = in_view(prev) ? prev : col;
+        inside.top = std::min(inside.top, cross);
+        inside.bottom = std::max(inside.bottom, cross);
+      }
     }
     if (open) finish(adjacent ? &col : nullptr);
     if (joined && !adjacent) segment(prev.last, col.first, width, colour);
