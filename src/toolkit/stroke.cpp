@@ -60,34 +60,81 @@ StrokeWriter::StrokeWriter(ImDrawList& list, ImVec2 cull_min, ImVec2 cull_max)
 }
 
 namespace {
-// Reserving for many segments at once keeps PrimReserve out of the per-segment path; a batch
+// Reserving for many strokes at once keeps PrimReserve out of the per-stroke path; a batch
 // stays well below the 16-bit index range, within which the draw list starts new commands.
-constexpr int kBatch = 256;
-constexpr int kVertices = 8, kIndices = 18;  // the widest segment: four rows
+constexpr int kBatchVertices = 2048, kBatchIndices = 4608;
 }  // namespace
 
 StrokeWriter::~StrokeWriter() {
-  if (spare_segments_ > 0)
-    list_.PrimUnreserve(spare_segments_ * kIndices, spare_segments_ * kVertices);
+  if (spare_vertices_ > 0 || spare_indices_ > 0)
+    list_.PrimUnreserve(spare_indices_, spare_vertices_);
 }
+
+StrokeWriter::Pen StrokeWriter::pen(float width, Colour colour) const {
+  Pen p;
+  if (width > pixel_) {
+    p.inner = (width - pixel_) * 0.5f;
+  } else {
+    colour = scaled(colour, width / pixel_);
+  }
+  p.outer = p.inner + pixel_;
+  p.colour = colour;
+  p.full = packed(colour);
+  return p;
+}
+
+bool StrokeWriter::room(int vertices, int indices, bool& fresh) {
+  fresh = false;
+  if (spare_vertices_ >= vertices && spare_indices_ >= indices) return true;
+  if (spare_vertices_ > 0 || spare_indices_ > 0)
+    list_.PrimUnreserve(spare_indices_, spare_vertices_);
+  spare_vertices_ = spare_indices_ = 0;
+  const int v = std::max(vertices, kBatchVertices), i = std::max(indices, kBatchIndices);
+  // A renderer without vertex offsets draws at most 64 Ki vertices per list with 16-bit
+  // indices: leave the rest out rather than let the indices wrap.
+  if (sizeof(ImDrawIdx) == 2 && !(list_.Flags & ImDrawListFlags_AllowVtxOffset) &&
+      list_._VtxCurrentIdx + static_cast<unsigned>(v) >= (1u << 16)) {
+    return false;
+  }
+  list_.PrimReserve(i, v);
+  spare_vertices_ = v;
+  spare_indices_ = i;
+  fresh = true;
+  return true;
+}
+
+void StrokeWriter::wrote(int vertices, int indices) {
+  list_._VtxWritePtr += vertices;
+  list_._IdxWritePtr += indices;
+  list_._VtxCurrentIdx += static_cast<unsigned int>(vertices);
+  spare_vertices_ -= vertices;
+  spare_indices_ -= indices;
+}
+
+namespace {
+// Two triangles per band between two rows of vertices: a0 b0 on one side, a1 b1 on the other.
+ImDrawIdx* quad(ImDrawIdx* idx, unsigned a0, unsigned b0, unsigned a1, unsigned b1) {
+  idx[0] = static_cast<ImDrawIdx>(a0);
+  idx[1] = static_cast<ImDrawIdx>(b0);
+  idx[2] = static_cast<ImDrawIdx>(b1);
+  idx[3] = static_cast<ImDrawIdx>(a0);
+  idx[4] = static_cast<ImDrawIdx>(b1);
+  idx[5] = static_cast<ImDrawIdx>(a1);
+  return idx + 6;
+}
+}  // namespace
 
 void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {
   if (!finite_point(a) || !finite_point(b) || !(width > 0.0f)) return;
   if (colour == Colour{}) return;
 
-  const float fringe = pixel_;
-  float inner = 0.0f;  // half width of the full-colour core
-  if (width > fringe) {
-    inner = (width - fringe) * 0.5f;
-  } else {
-    colour = scaled(colour, width / fringe);
-  }
-  const float outer = inner + fringe;
+  const Pen p = pen(width, colour);
+  const float inner = p.inner, outer = p.outer;
 
   const ImVec2 margin_min{cull_min_.x - outer - 1.0f, cull_min_.y - outer - 1.0f};
   const ImVec2 margin_max{cull_max_.x + outer + 1.0f, cull_max_.y + outer + 1.0f};
-  const auto inside = [&](ImVec2 p) {
-    return p.x >= margin_min.x && p.x <= margin_max.x && p.y >= margin_min.y && p.y <= margin_max.y;
+  const auto inside = [&](ImVec2 q) {
+    return q.x >= margin_min.x && q.x <= margin_max.x && q.y >= margin_min.y && q.y <= margin_max.y;
   };
   if (!(inside(a) && inside(b)) && !clip_segment(a, b, margin_min, margin_max)) return;
 
@@ -96,54 +143,92 @@ void StrokeWriter::segment(ImVec2 a, ImVec2 b, float width, Colour colour) {
   if (!(length > 0.0f)) return;
   const float nx = -dy / length, ny = dx / length;
 
-  const ImU32 full = packed(colour);
   const ImU32 none = 0;  // premultiplied: nothing at all, not colour without alpha
   const int rows = inner > 0.0f ? 4 : 3;
   const float offsets4[4] = {outer, inner, -inner, -outer};
   const float offsets3[3] = {outer, 0.0f, -outer};
   const float* offsets = rows == 4 ? offsets4 : offsets3;
 
-  if (spare_segments_ == 0) {
-    // A renderer without vertex offsets draws at most 64 Ki vertices per list with 16-bit
-    // indices: leave the rest out rather than let the indices wrap.
-    if (sizeof(ImDrawIdx) == 2 && !(list_.Flags & ImDrawListFlags_AllowVtxOffset) &&
-        list_._VtxCurrentIdx + kBatch * kVertices >= (1u << 16)) {
-      return;
-    }
-    list_.PrimReserve(kBatch * kIndices, kBatch * kVertices);
-    spare_segments_ = kBatch;
-  }
-  // Every segment takes the room of the widest kind; a narrower one gives the rest back below.
-  --spare_segments_;
+  bool fresh;
+  if (!room(rows * 2, (rows - 1) * 6, fresh)) return;
   ImDrawVert* v = list_._VtxWritePtr;
-  const ImDrawIdx base = static_cast<ImDrawIdx>(list_._VtxCurrentIdx);
+  const unsigned base = list_._VtxCurrentIdx;
   for (int r = 0; r < rows; ++r) {
-    const ImU32 col = (r == 0 || r == rows - 1) ? none : full;
+    const ImU32 col = (r == 0 || r == rows - 1) ? none : p.full;
     const float o = offsets[r];
     v[2 * r] = {{a.x + nx * o, a.y + ny * o}, uv_, col};
     v[2 * r + 1] = {{b.x + nx * o, b.y + ny * o}, uv_, col};
   }
   ImDrawIdx* idx = list_._IdxWritePtr;
-  for (int r = 0; r + 1 < rows; ++r) {
-    const ImDrawIdx a0 = static_cast<ImDrawIdx>(base + 2 * r), b0 = static_cast<ImDrawIdx>(a0 + 1);
-    const ImDrawIdx a1 = static_cast<ImDrawIdx>(a0 + 2), b1 = static_cast<ImDrawIdx>(a0 + 3);
-    idx[0] = a0;
-    idx[1] = b0;
-    idx[2] = b1;
-    idx[3] = a0;
-    idx[4] = b1;
-    idx[5] = a1;
-    idx += 6;
+  for (unsigned r = 0; r + 1 < static_cast<unsigned>(rows); ++r) {
+    const unsigned a0 = base + 2 * r;
+    idx = quad(idx, a0, a0 + 1, a0 + 2, a0 + 3);
   }
-  list_._VtxWritePtr += rows * 2;
-  list_._IdxWritePtr = idx;
-  list_._VtxCurrentIdx += static_cast<unsigned int>(rows * 2);
-  if (rows < 4) {
-    // PrimUnreserve takes from the end of the reserved room: move the end mark back by what
-    // this segment did not use, then keep the batch's remainder as it was.
-    const int spare_idx = kIndices - (rows - 1) * 6, spare_vtx = kVertices - rows * 2;
-    list_.PrimUnreserve(spare_idx, spare_vtx);
+  wrote(rows * 2, (rows - 1) * 6);
+}
+
+// A strip's columns are four vertices one above the other (fringe, core, core, fringe) at the
+// column's middle; neighbouring columns are joined by three bands of two triangles. A run
+// reaches half a pixel beyond its first and last columns' middles, so that each of its pixel
+// columns is covered up to its edges and, since the columns do not overlap in x and the bands
+// not in y, every pixel once.
+void StrokeWriter::strip_column(const Pen& pen, float x, float top, float bottom, float fade_top,
+                                float fade_bottom) {
+  // Far-away spans are cut to the visible rectangle (with a margin), as segments are; a fringe
+  // that is cut keeps its slope, and so ends in part of the colour.
+  const float lo = cull_min_.y - pen.outer - 1.0f, hi = cull_max_.y + pen.outer + 1.0f;
+  const float core_top = top - pen.inner, core_bottom = bottom + pen.inner;
+  const float end_top = std::min(core_top - pixel_, fade_top);
+  const float end_bottom = std::max(core_bottom + pixel_, fade_bottom);
+  const auto cut = [&](float core, float end, float limit) -> ImU32 {
+    if (core == end || (end >= lo && end <= hi)) return 0;
+    return packed(scaled(pen.colour, std::clamp((limit - end) / (core - end), 0.0f, 1.0f)));
+  };
+  StripColumn c;
+  c.x = x;
+  c.y[0] = std::clamp(end_top, lo, hi);
+  c.y[1] = std::clamp(core_top, lo, hi);
+  c.y[2] = std::clamp(core_bottom, lo, hi);
+  c.y[3] = std::clamp(end_bottom, lo, hi);
+  c.colour[0] = cut(core_top, end_top, c.y[0]);
+  c.colour[1] = c.colour[2] = pen.full;
+  c.colour[3] = cut(core_bottom, end_bottom, c.y[3]);
+  if (!strip_open_) {
+    StripColumn left = c;
+    left.x = x - 0.5f * pixel_;
+    strip_vertices(left, false);
+    strip_open_ = true;
   }
+  strip_vertices(c, true);
+}
+
+void StrokeWriter::strip_end() {
+  if (!strip_open_) return;
+  StripColumn right = strip_last_;
+  right.x += 0.5f * pixel_;
+  strip_vertices(right, true);
+  strip_open_ = false;
+}
+
+void StrokeWriter::strip_vertices(const StripColumn& column, bool join) {
+  bool fresh;
+  if (!room(8, 18, fresh)) {
+    strip_open_ = false;
+    return;
+  }
+  // The last column lies in room that may not be indexable from here: write it again.
+  if (join && fresh) strip_vertices(strip_last_, false);
+  ImDrawVert* v = list_._VtxWritePtr;
+  for (int r = 0; r < 4; ++r) v[r] = {{column.x, column.y[r]}, uv_, column.colour[r]};
+  int indices = 0;
+  if (join) {
+    const unsigned b = list_._VtxCurrentIdx, a = b - 4;
+    ImDrawIdx* idx = list_._IdxWritePtr;
+    for (unsigned r = 0; r < 3; ++r) idx = quad(idx, a + r, b + r, a + r + 1, b + r + 1);
+    indices = 18;
+  }
+  wrote(4, indices);
+  strip_last_ = column;
 }
 
 }  // namespace tw::toolkit

@@ -243,6 +243,160 @@ TEST_F(PlotFrame, DenseFlatLineHasNoGaps) {
   EXPECT_NEAR(reach, end_x, 1.0);
 }
 
+// The triangles of one stroke colour rasterised as the GPU does: sampled at pixel centres,
+// colours interpolated across each triangle and blended premultiplied. The samples sit a hair
+// off the centres so that no sample lies on an edge two triangles share.
+struct StrokeRaster {
+  int width, height;
+  std::vector<float> alpha;  // blended coverage, 0 ... 1
+  std::vector<int> hits;     // triangles that put colour on the sample
+
+  // `drawn`: the colour the stroke's vertices carry, `unit`: the colour of full coverage.
+  StrokeRaster(const std::vector<test::DrawnVertex>& all, Colour drawn, Colour unit, int w, int h)
+      : width(w), height(h), alpha(std::size_t(w * h), 0.0f), hits(std::size_t(w * h), 0) {
+    const ImU32 full = to_imgui(drawn);
+    const float full_alpha = float(drawn.a) / 255.0f;
+    for (std::size_t t = 0; t + 2 < all.size(); t += 3) {
+      const test::DrawnVertex* v[3] = {&all[t], &all[t + 1], &all[t + 2]};
+      if (v[0]->col != full && v[1]->col != full && v[2]->col != full) continue;
+      for (const auto* u : v) EXPECT_TRUE(u->col == full || u->col == 0u) << u->col;
+      const double ax = v[0]->pos.x, ay = v[0]->pos.y, bx = v[1]->pos.x, by = v[1]->pos.y,
+                   cx = v[2]->pos.x, cy = v[2]->pos.y;
+      const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+      if (area == 0.0) continue;
+      const int x0 = std::max(0, int(std::floor(std::min({ax, bx, cx}))));
+      const int x1 = std::min(w - 1, int(std::ceil(std::max({ax, bx, cx}))));
+      const int y0 = std::max(0, int(std::floor(std::min({ay, by, cy}))));
+      const int y1 = std::min(h - 1, int(std::ceil(std::max({ay, by, cy}))));
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+          const double px = x + 0.5 + 1.3e-4, py = y + 0.5 + 0.7e-4;
+          const double l1 = ((cx - bx) * (py - by) - (cy - by) * (px - bx)) / area;
+          const double l2 = ((ax - cx) * (py - cy) - (ay - cy) * (px - cx)) / area;
+          const double l3 = 1.0 - l1 - l2;
+          if (l1 < 0.0 || l2 < 0.0 || l3 < 0.0) continue;
+          const double c = (v[0]->col == full ? l1 : 0.0) + (v[1]->col == full ? l2 : 0.0) +
+                           (v[2]->col == full ? l3 : 0.0);
+          if (c <= 1e-3) continue;
+          const std::size_t k = std::size_t(y * w + x);
+          const float src = float(c) * full_alpha;
+          alpha[k] = src + alpha[k] * (1.0f - src);
+          ++hits[k];
+        }
+      }
+    }
+    for (float& a : alpha) a /= float(unit.a) / 255.0f;
+  }
+};
+
+// Distance from p to the polyline through `pts` (screen points, ordered in x), looking only at
+// the segments that come within `reach` of p in x.
+double distance_to(const std::vector<ImVec2>& pts, ImVec2 p, double reach) {
+  const auto first = std::lower_bound(pts.begin(), pts.end(), p.x - reach,
+                                      [](ImVec2 a, double x) { return a.x < x; });
+  double best = INFINITY;
+  for (auto it = first == pts.begin() ? first : first - 1; it + 1 < pts.end(); ++it) {
+    const ImVec2 a = *it, b = *(it + 1);
+    if (a.x > p.x + reach) break;
+    if (!std::isfinite(a.y) || !std::isfinite(b.y)) continue;
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+  }
+  return best;
+}
+
+TEST_F(PlotFrame, DenseLineCoversEachPixelOnceAndAsTheLineWould) {
+  // A dimmed (translucent) trace shows every pixel that is covered twice as a darker spot.
+  const Colour colour{30, 60, 90, 64};
+  constexpr int kW = 400, kH = 300;
+  constexpr std::size_t kN = 8000;  // 20 points per pixel column
+  struct Case {
+    const char* what;
+    double (*y)(double t, std::size_t i);  // t from 0 to 1
+    float width;
+    bool highlighted;
+  };
+  const Case cases[] = {
+      {"flat", [](double, std::size_t) { return 0.2; }, 1.0f, false},
+      {"gentle slope", [](double t, std::size_t) { return -0.5 + 0.6 * t; }, 1.0f, false},
+      {"sine, steep", [](double t, std::size_t) { return 0.9 * std::sin(2 * M_PI * 12 * t); }, 1.1f,
+       false},
+      {"noise", [](double t, std::size_t i) { return 0.3 * std::sin(t * 5) + (i % 7) * 0.05; },
+       1.0f, false},
+      {"highlighted sine", [](double t, std::size_t) { return 0.5 * std::sin(2 * M_PI * 3 * t); },
+       1.0f, true},
+      {"thin", [](double t, std::size_t) { return 0.5 * std::sin(2 * M_PI * 2 * t); }, 0.9f, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlotPoint> pts(kN);
+    for (std::size_t i = 0; i < kN; ++i) {
+      const double t = double(i) / double(kN - 1);
+      pts[i] = {t * 100.0, c.y(t, i)};
+    }
+    LinePlot plot(c.what);
+    plot.width(kW).height(kH).include_y(-1).include_y(1).show_background(false);
+    const PlotResponse r = show(plot, [&](PlotItems& items) {
+      PlotLine l = line_of(pts, colour);
+      l.width = c.width;
+      l.highlighted = c.highlighted;
+      items.add_plot_line(std::move(l));
+    });
+    const float width = c.highlighted ? c.width * 2.0f : c.width;
+    const auto all = test::drawn_vertices(gui.list());
+    const int w = int(r.max.x) + 2, h = int(r.max.y) + 2;
+    // Lines thinner than a pixel are drawn at a colour scaled by their width.
+    const auto scaled = [&](uint8_t v) {
+      return uint8_t(std::floor(float(v) * std::min(width, 1.0f) + 0.5f));
+    };
+    const Colour drawn{scaled(colour.r), scaled(colour.g), scaled(colour.b), scaled(colour.a)};
+    const StrokeRaster raster(all, drawn, colour, w, h);
+
+    std::vector<ImVec2> screen;
+    for (const auto& p : pts) {
+      screen.push_back(
+          {float(r.min.x + (p[0] - r.bounds.min_x) / (r.bounds.max_x - r.bounds.min_x) * kW),
+           float(r.max.y - (p[1] - r.bounds.min_y) / (r.bounds.max_y - r.bounds.min_y) * kH)});
+    }
+    // The reference: a pixel is as covered as the part of it that lies within half the width
+    // of the line, its centre's distance standing for the pixel.
+    const double outer = (std::max(width, 1.0f) + 1.0) / 2.0, strength = std::min(width, 1.0f);
+    int twice = 0, pixels = 0;
+    double error_sum = 0.0, ink_drawn = 0.0, ink_reference = 0.0, worst = 0.0;
+    for (int y = int(r.min.y); y < int(r.max.y); ++y) {
+      // Not where the line ends: the reference has round ends, strokes have square ones.
+      for (int x = int(screen.front().x) + 2; x < int(screen.back().x) - 2; ++x) {
+        const std::size_t k = std::size_t(y * w + x);
+        const double d = distance_to(screen, {x + 0.5f, y + 0.5f}, outer + 1.0);
+        const double reference = std::clamp(outer - d, 0.0, 1.0) * strength;
+        if (raster.hits[k] > 1) ++twice;
+        if (reference == 0.0 && raster.alpha[k] == 0.0f) continue;
+        ++pixels;
+        // Three-pixel-wide sums in x, since a steep line's edges fall into whole columns.
+        double drawn3 = 0.0, ref3 = 0.0;
+        for (int dx = -1; dx <= 1; ++dx) {
+          drawn3 += raster.alpha[k + std::size_t(dx)];
+          const double dd = distance_to(screen, {x + dx + 0.5f, y + 0.5f}, outer + 1.0);
+          ref3 += std::clamp(outer - dd, 0.0, 1.0) * strength;
+        }
+        worst = std::max(worst, std::fabs(drawn3 - ref3) / 3.0);
+        error_sum += std::fabs(raster.alpha[k] - reference);
+        ink_drawn += raster.alpha[k];
+        ink_reference += reference;
+      }
+    }
+    EXPECT_EQ(twice, 0) << c.what;
+    ASSERT_GT(pixels, 0) << c.what;
+    // Each column covers its whole span, so sloping stretches come out a little heavier than
+    // the reference, and steep ones fill whole columns instead of sharing them.
+    EXPECT_GT(ink_drawn / ink_reference, 0.9) << c.what;
+    EXPECT_LT(ink_drawn / ink_reference, 1.4) << c.what;
+    EXPECT_LT(error_sum / pixels, 0.25) << c.what;
+    EXPECT_LT(worst, 0.45) << c.what;
+  }
+}
+
 TEST_F(PlotFrame, PointsThatAreNotFiniteBreakTheLineAndNothingElse) {
   const Colour colour = opaque(0x0000ff);
   for (std::size_t n : {std::size_t{8}, std::size_t{5000}}) {  // plain and dense drawing
@@ -366,6 +520,51 @@ TEST(DrawListPainter, LeavesOutWhatIsNotFiniteAndKeepsTheRest) {
   EXPECT_TRUE(saw_c3);
   EXPECT_NEAR(c2_min_x, 100.0f, 1.0f);
   EXPECT_NEAR(c2_max_x, 400.0f, 1.0f);
+}
+
+TEST(DrawListPainter, DenseLinesPartlyOutsideAreCutToTheView) {
+  // Through the painter, as the spectra go: reaching far below, left and right of the clip
+  // rectangle, and still each pixel once.
+  test::HeadlessImGui gui;
+  const Colour colour{64, 32, 16, 64};
+  const ImVec2 clip_min{100.0f, 100.0f}, clip_max{500.0f, 300.0f};
+  std::vector<Pos2> pts;
+  for (int i = 0; i < 20000; ++i) {
+    const float x = -300.0f + float(i) * 0.06f;  // -300 ... 900
+    float y = 200.0f + 80.0f * std::sin(float(i) * 0.002f) + float(i % 5);
+    if (i % 3000 == 7) y = 1e7f;
+    pts.push_back({x, y});
+  }
+  gui.frame([&] {
+    ImGui::PushClipRect(clip_min, clip_max, false);
+    DrawListPainter painter(*ImGui::GetWindowDrawList(), {0.0f, 0.0f});
+    painter.add_shapes({OpenPolyline{pts, {1.0f, colour}}});
+    ImGui::PopClipRect();
+  });
+  const auto all = test::drawn_vertices(gui.list());
+  int drawn = 0;
+  for (const auto& v : all) {
+    if (v.col != to_imgui(colour)) continue;
+    ++drawn;
+    EXPECT_GE(v.pos.x, clip_min.x - 3.0f);
+    EXPECT_LE(v.pos.x, clip_max.x + 3.0f);
+    EXPECT_GE(v.pos.y, clip_min.y - 3.0f);
+    EXPECT_LE(v.pos.y, clip_max.y + 3.0f);
+  }
+  EXPECT_GT(drawn, 0);
+  const StrokeRaster raster(all, colour, colour, 600, 400);
+  int twice = 0, covered_columns = 0;
+  for (int x = int(clip_min.x); x < int(clip_max.x); ++x) {
+    bool any = false;
+    for (int y = int(clip_min.y); y < int(clip_max.y); ++y) {
+      const std::size_t k = std::size_t(y * 600 + x);
+      twice += raster.hits[k] > 1;
+      any |= raster.alpha[k] > 0.5f;
+    }
+    covered_columns += any;
+  }
+  EXPECT_EQ(twice, 0);
+  EXPECT_EQ(covered_columns, int(clip_max.x - clip_min.x));
 }
 
 TEST(DrawListPainter, TextIsAnchoredLeftCentre) {

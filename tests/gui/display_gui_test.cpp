@@ -1,6 +1,7 @@
 // The display as a user sees it, through the built module on a real X server with GLX: a sine
-// on the main input drawn in the "In" colour, the red clip markers after a clip, and, once the
-// "Analyze" switch is clicked in the window, the spectrum grid at its window coordinates.
+// on the main input drawn in the "In" colour, the red clip markers after a clip, a dense dimmed
+// trace laid on each pixel once, and, once the "Analyze" switch is clicked in the window, the
+// spectrum grid at its window coordinates.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -179,6 +180,78 @@ std::optional<std::pair<int, int>> analyze_box(const hostlib::Screenshot& shot) 
   }
   if (right < 0) return std::nullopt;
   return std::make_pair(right - 5, (top + bottom) / 2);
+}
+
+// The compact checkboxes of the control row, left to right: the middles of the runs of their
+// box colour (#3c3c3c at rest) on the row that holds the most of them.
+std::vector<std::pair<int, int>> row_boxes(const hostlib::Screenshot& shot) {
+  const Rgb box = rgb(0x3c3c3c);
+  std::vector<std::pair<int, int>> best;
+  for (int y = 2; y < 40; ++y) {
+    std::vector<std::pair<int, int>> found;
+    int run = 0;
+    for (int x = 0; x <= 1040; ++x) {
+      if (x < 1040 && shot.at(uint32_t(x), uint32_t(y)) == box) {
+        ++run;
+        continue;
+      }
+      if (run >= 8 && run <= 16) found.emplace_back(x - run / 2 - 1, y);
+      run = 0;
+    }
+    if (found.size() > best.size()) best = found;
+  }
+  return best;
+}
+
+TEST_F(DisplayGui, ADenseDimmedTraceCoversEachPixelOnce) {
+  // With "In" switched off only the sum is drawn, always dimmed: 25 % of #f8ff1f in linear
+  // light, premultiplied (133, 137, 11, 64), and 0.9 wide, so at 0.9 of that: (120, 123, 10,
+  // 58). Where it covers a pixel once the pixel is at most that over what lay beneath; covered
+  // twice it would come out brighter.
+  play(0.0, 100);
+  frames(2);
+  const auto boxes = row_boxes(window.screenshot());
+  ASSERT_GE(boxes.size(), 8u);
+  const auto in_box = boxes[boxes.size() - 8];  // Analyze, Sum, 6, 5, 4, 3, 2, In
+  click(in_box.first, in_box.second);
+  // A full history of silence: the same view, with a flat sum at 0 only.
+  play(0.0, 2500);
+  frames(3);
+  const hostlib::Screenshot quiet = window.screenshot();
+  // A 200 Hz sine, a few points per pixel column: every column spans a stretch of the trace.
+  play(0.5, 2500);
+  frames(3);
+  const hostlib::Screenshot shot = window.screenshot();
+  shot.write_png("gui-display-dense-sum.png");
+
+  // The rows of the flat sum (yellow, where grid lines are grey) are left out.
+  uint32_t zero_row = 0;
+  int most = 0;
+  for (uint32_t y = 40; y < 516; ++y) {
+    int yellow = 0;
+    for (uint32_t x = 60; x < 1036; ++x) {
+      const Rgb c = quiet.at(x, y);
+      yellow += c.r > c.b + 20;
+    }
+    if (yellow > most) {
+      most = yellow;
+      zero_row = y;
+    }
+  }
+  ASSERT_GT(most, 500);
+  const double keep = 1.0 - 58.0 / 255.0;
+  int brighter = 0, full = 0;
+  for (uint32_t y = 40; y < 516; ++y) {
+    if (y + 3 >= zero_row && y <= zero_row + 3) continue;
+    for (uint32_t x = 60; x < 1036; ++x) {
+      const Rgb under = quiet.at(x, y), seen = shot.at(x, y);
+      const double once_r = 120.0 + under.r * keep, once_g = 123.0 + under.g * keep;
+      if (seen.r > once_r + 3.0 || seen.g > once_g + 3.0) ++brighter;
+      if (seen.r > once_r - 3.0 && seen.g > once_g - 3.0) ++full;
+    }
+  }
+  EXPECT_GT(full, 20000);  // the trace is there
+  EXPECT_EQ(brighter, 0);
 }
 
 TEST_F(DisplayGui, AnalyzeShowsTheSpectrumGrid) {
