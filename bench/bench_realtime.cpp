@@ -4,8 +4,9 @@
 // (SCHED_FIFO where allowed) that calls process on an absolute schedule of one block per block
 // period, with all inputs playing different signals. Per case it prints the calls, the wall
 // time per call (p50 / p99 / p99.9 / max), the deadline misses (calls that end after their
-// block's period has run out), the audio thread's CPU time per call and the editor's frames per
-// second. Target: no misses and p99.9 within a quarter of the block period.
+// block's period has run out) and the runs they form (gaps in the audio), the audio thread's CPU
+// time per call and the editor's frames per second. Target: no misses and p99.9 within a quarter
+// of the block period.
 //
 // Run under a display (tests/with-display.sh gives a private Xvfb):
 //   tests/with-display.sh build/bench/bench_realtime [--module PATH]... [--seconds N]
@@ -436,6 +437,7 @@ class AudioThread {
     wall_ns_.assign(capacity, 0);  // touched now, so that recording never faults a page in
     cpu_ns_.assign(capacity, 0);
     thread_ = std::thread([this] { run(); });
+    while (!ready_.load()) std::this_thread::sleep_for(1ms);
   }
   ~AudioThread() { stop(); }
 
@@ -444,13 +446,12 @@ class AudioThread {
     stop_.store(true);
     if (thread_.joinable()) thread_.join();
   }
-  int64_t period_ns() const { return period_ns_; }
   const std::string& scheduling() const { return scheduling_; }
   bool failed() const { return failed_.load(); }
 
   // Results, once stopped.
-  size_t calls() const { return count_; }
   size_t misses() const { return misses_; }
+  size_t dropouts() const { return dropouts_; }
   size_t wake_misses() const { return wake_misses_; }
   std::vector<int64_t> wall_ns() const { return {wall_ns_.begin(), wall_ns_.begin() + count_}; }
   std::vector<int64_t> cpu_ns() const { return {cpu_ns_.begin(), cpu_ns_.begin() + count_}; }
@@ -467,6 +468,7 @@ class AudioThread {
     const int64_t start = now_ns() + period_ns_;
     uint64_t position = 0;
     int64_t previous_end = 0;
+    bool previous_missed = false;
     for (int64_t k = 0; !stop_.load(std::memory_order_relaxed); ++k) {
       const int64_t begin = start + k * period_ns_;
       sleep_until_ns(begin);
@@ -481,23 +483,22 @@ class AudioThread {
       wall_ns_[count_] = t1 - t0;
       cpu_ns_[count_] = cpu1 - cpu0;
       ++count_;
-      if (t1 <= begin + period_ns_) continue;
+      const bool missed = t1 > begin + period_ns_;
+      if (missed && !previous_missed) ++dropouts_;
+      previous_missed = missed;
+      if (!missed) continue;
       ++misses_;
       // Neither this call nor the ones before it took the time: the thread woke up late.
       if (!backlog && t1 - t0 < period_ns_) ++wake_misses_;
     }
   }
 
- public:
-  bool ready() const { return ready_.load(); }
-
- private:
   Instance& instance_;
   const Signals& signals_;
   uint32_t block_;
   int64_t period_ns_;
   std::vector<int64_t> wall_ns_, cpu_ns_;
-  size_t count_ = 0, misses_ = 0, wake_misses_ = 0;
+  size_t count_ = 0, misses_ = 0, dropouts_ = 0, wake_misses_ = 0;
   std::string scheduling_;
   std::atomic<bool> ready_{false}, measuring_{false}, stop_{false}, failed_{false};
   std::thread thread_;
@@ -554,7 +555,7 @@ struct Result {
   std::string label, case_name;
   Format format = Format::clap;
   std::string error;  // the case did not run
-  size_t calls = 0, misses = 0, wake_misses = 0;
+  size_t calls = 0, misses = 0, dropouts = 0, wake_misses = 0;
   double p50 = 0, p99 = 0, p999 = 0, max = 0, cpu_mean = 0;  // ms
   double fps = 0;
   std::string scheduling;
@@ -597,7 +598,6 @@ Result run_case(const Options& o, const Module& m, Format format, const Case& c,
   }
   {
     AudioThread audio(*instance, signals, o.block, o.seconds);
-    while (!audio.ready()) std::this_thread::sleep_for(1ms);
     run_gui(loop, window, 500ms);  // the first frames: fonts, shaders
     if (c.analyze && !click(loop, window, *instance, o.analyze_x, o.analyze_y)) {
       r.error = "the \"Analyze\" click changed nothing";
@@ -625,6 +625,7 @@ Result run_case(const Options& o, const Module& m, Format format, const Case& c,
     std::sort(wall.begin(), wall.end());
     r.calls = wall.size();
     r.misses = audio.misses();
+    r.dropouts = audio.dropouts();
     r.wake_misses = audio.wake_misses();
     r.p50 = percentile_ms(wall, 0.50);
     r.p99 = percentile_ms(wall, 0.99);
@@ -640,14 +641,15 @@ Result run_case(const Options& o, const Module& m, Format format, const Case& c,
 
 void print_row(const Result& r, double period_ms) {
   if (!r.error.empty()) {
-    std::printf("%-10s %-28s %-5s  not measured: %s\n", r.case_name.c_str(), r.label.c_str(),
+    std::printf("%-10s %-22s %-4s  not measured: %s\n", r.case_name.c_str(), r.label.c_str(),
                 name_of(r.format), r.error.c_str());
     return;
   }
   const bool met = r.misses == 0 && r.p999 <= 0.25 * period_ms;
-  std::printf("%-10s %-28s %-5s %7zu %8.3f %8.3f %8.3f %8.3f %7zu %5zu %9.3f %6.1f  %s\n",
+  std::printf("%-10s %-22s %-4s %6zu %7.3f %7.3f %8.3f %7.3f %6zu %5zu %4zu %8.3f %5.1f  %s\n",
               r.case_name.c_str(), r.label.c_str(), name_of(r.format), r.calls, r.p50, r.p99,
-              r.p999, r.max, r.misses, r.wake_misses, r.cpu_mean, r.fps, met ? "yes" : "no");
+              r.p999, r.max, r.misses, r.dropouts, r.wake_misses, r.cpu_mean, r.fps,
+              met ? "yes" : "no");
   std::fflush(stdout);
 }
 
@@ -656,7 +658,7 @@ void print_row(const Result& r, double period_ms) {
 int main(int argc, char** argv) {
   Options o = parse(argc, argv);
   if (o.reference) {
-    Module zam{"ZamComp (reference)", kZamClap, kZamVst3, true};
+    Module zam{"ZamComp", kZamClap, kZamVst3, true};
     if (!std::filesystem::exists(zam.clap)) zam.clap.clear();
     if (!std::filesystem::exists(zam.vst3)) zam.vst3.clear();
     if (!zam.clap.empty() || !zam.vst3.empty()) o.modules.push_back(zam);
@@ -667,9 +669,9 @@ int main(int argc, char** argv) {
       "%u-frame blocks at %.0f Hz: period %.3f ms, target p99.9 <= %.3f ms and no "
       "misses; %.0f s per case, editor open at UI scale 1\n",
       o.block, kRate, period_ms, 0.25 * period_ms, o.seconds);
-  std::printf("%-10s %-28s %-5s %7s %8s %8s %8s %8s %7s %5s %9s %6s  %s\n", "case", "module", "fmt",
-              "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "wake", "cpu/call",
-              "fps", "target");
+  std::printf("%-10s %-22s %-4s %6s %7s %7s %8s %7s %6s %5s %4s %8s %5s  %s\n", "case", "module",
+              "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "wake",
+              "cpu/call", "fps", "target");
   std::string scheduling;
   const auto measure = [&](const Module& m, Format f, const Case& c) {
     const Result r = run_case(o, m, f, c, signals);
@@ -688,9 +690,10 @@ int main(int argc, char** argv) {
     for (const Module& m : o.modules)
       if (m.reference && !m.path(f).empty()) measure(m, f, kReference);
   std::printf(
-      "audio thread: %s. wake: misses of a call shorter than the period that had no backlog "
-      "(the thread woke up late); cpu/call: the audio thread's mean CPU time per call, ms; fps: "
-      "editor frames per second\n",
+      "audio thread: %s\nmisses: calls that ended after their block's deadline; runs: runs of "
+      "consecutive misses (each one gap in the audio); wake: misses of a call shorter than the "
+      "period without a backlog (the thread started late);\ncpu/call: the audio thread's mean "
+      "CPU time per call in ms; fps: editor frames per second\n",
       scheduling.c_str());
   return 0;
 }
