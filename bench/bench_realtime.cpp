@@ -452,7 +452,7 @@ class AudioThread {
   // Results, once stopped.
   size_t misses() const { return misses_; }
   size_t dropouts() const { return dropouts_; }
-  size_t wake_misses() const { return wake_misses_; }
+  size_t late_starts() const { return late_starts_; }
   std::vector<int64_t> wall_ns() const { return {wall_ns_.begin(), wall_ns_.begin() + count_}; }
   std::vector<int64_t> cpu_ns() const { return {cpu_ns_.begin(), cpu_ns_.begin() + count_}; }
 
@@ -467,7 +467,6 @@ class AudioThread {
     ready_.store(true);
     const int64_t start = now_ns() + period_ns_;
     uint64_t position = 0;
-    int64_t previous_end = 0;
     bool previous_missed = false;
     for (int64_t k = 0; !stop_.load(std::memory_order_relaxed); ++k) {
       const int64_t begin = start + k * period_ns_;
@@ -477,19 +476,18 @@ class AudioThread {
       if (!instance_.process()) failed_.store(true);
       const int64_t t1 = now_ns(), cpu1 = thread_cpu_ns();
       position += block_;
-      const bool backlog = previous_end > begin;
-      previous_end = t1;
       if (!measuring_.load(std::memory_order_relaxed) || count_ == wall_ns_.size()) continue;
       wall_ns_[count_] = t1 - t0;
       cpu_ns_[count_] = cpu1 - cpu0;
       ++count_;
       const bool missed = t1 > begin + period_ns_;
-      if (missed && !previous_missed) ++dropouts_;
+      if (missed && !previous_missed) {
+        ++dropouts_;
+        // A gap that opened because the thread started late: the system's, not the plug-in's.
+        if (t0 - begin > period_ns_ / 2) ++late_starts_;
+      }
       previous_missed = missed;
-      if (!missed) continue;
-      ++misses_;
-      // Neither this call nor the ones before it took the time: the thread woke up late.
-      if (!backlog && t1 - t0 < period_ns_) ++wake_misses_;
+      misses_ += missed;
     }
   }
 
@@ -498,7 +496,7 @@ class AudioThread {
   uint32_t block_;
   int64_t period_ns_;
   std::vector<int64_t> wall_ns_, cpu_ns_;
-  size_t count_ = 0, misses_ = 0, dropouts_ = 0, wake_misses_ = 0;
+  size_t count_ = 0, misses_ = 0, dropouts_ = 0, late_starts_ = 0;
   std::string scheduling_;
   std::atomic<bool> ready_{false}, measuring_{false}, stop_{false}, failed_{false};
   std::thread thread_;
@@ -555,7 +553,7 @@ struct Result {
   std::string label, case_name;
   Format format = Format::clap;
   std::string error;  // the case did not run
-  size_t calls = 0, misses = 0, dropouts = 0, wake_misses = 0;
+  size_t calls = 0, misses = 0, dropouts = 0, late_starts = 0;
   double p50 = 0, p99 = 0, p999 = 0, max = 0, cpu_mean = 0;  // ms
   double fps = 0;
   std::string scheduling;
@@ -626,7 +624,7 @@ Result run_case(const Options& o, const Module& m, Format format, const Case& c,
     r.calls = wall.size();
     r.misses = audio.misses();
     r.dropouts = audio.dropouts();
-    r.wake_misses = audio.wake_misses();
+    r.late_starts = audio.late_starts();
     r.p50 = percentile_ms(wall, 0.50);
     r.p99 = percentile_ms(wall, 0.99);
     r.p999 = percentile_ms(wall, 0.999);
@@ -648,7 +646,7 @@ void print_row(const Result& r, double period_ms) {
   const bool met = r.misses == 0 && r.p999 <= 0.25 * period_ms;
   std::printf("%-10s %-22s %-4s %6zu %7.3f %7.3f %8.3f %7.3f %6zu %5zu %4zu %8.3f %5.1f  %s\n",
               r.case_name.c_str(), r.label.c_str(), name_of(r.format), r.calls, r.p50, r.p99,
-              r.p999, r.max, r.misses, r.dropouts, r.wake_misses, r.cpu_mean, r.fps,
+              r.p999, r.max, r.misses, r.dropouts, r.late_starts, r.cpu_mean, r.fps,
               met ? "yes" : "no");
   std::fflush(stdout);
 }
@@ -670,7 +668,7 @@ int main(int argc, char** argv) {
       "misses; %.0f s per case, editor open at UI scale 1\n",
       o.block, kRate, period_ms, 0.25 * period_ms, o.seconds);
   std::printf("%-10s %-22s %-4s %6s %7s %7s %8s %7s %6s %5s %4s %8s %5s  %s\n", "case", "module",
-              "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "wake",
+              "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "late",
               "cpu/call", "fps", "target");
   std::string scheduling;
   const auto measure = [&](const Module& m, Format f, const Case& c) {
@@ -691,8 +689,9 @@ int main(int argc, char** argv) {
       if (m.reference && !m.path(f).empty()) measure(m, f, kReference);
   std::printf(
       "audio thread: %s\nmisses: calls that ended after their block's deadline; runs: runs of "
-      "consecutive misses (each one gap in the audio); wake: misses of a call shorter than the "
-      "period without a backlog (the thread started late);\ncpu/call: the audio thread's mean "
+      "consecutive misses (each one gap in the audio); late: runs that began with the thread "
+      "starting over half a period late (the system's wake-up, not the plug-in);\ncpu/call: the "
+      "audio thread's mean "
       "CPU time per call in ms; fps: editor frames per second\n",
       scheduling.c_str());
   return 0;
