@@ -36,11 +36,28 @@ const clap_host_state host_state{state_mark_dirty};
 void CLAP_ABI latency_changed(const clap_host*) {}
 const clap_host_latency host_latency{latency_changed};
 
+// The host's side of an embedded editor: its window keeps its size (a resize request is
+// refused, as in the VST3 frame); showing, hiding and closing need nothing of the host.
+void CLAP_ABI gui_resize_hints_changed(const clap_host*) {}
+bool CLAP_ABI gui_request_resize(const clap_host*, uint32_t, uint32_t) {
+  return false;
+}
+bool CLAP_ABI gui_request_show(const clap_host*) {
+  return true;
+}
+bool CLAP_ABI gui_request_hide(const clap_host*) {
+  return true;
+}
+void CLAP_ABI gui_closed(const clap_host*, bool) {}
+const clap_host_gui host_gui{gui_resize_hints_changed, gui_request_resize, gui_request_show,
+                             gui_request_hide, gui_closed};
+
 const void* CLAP_ABI get_extension(const clap_host* h, const char* id) {
   if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK)) return &thread_check;
   if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &host_params;
   if (!std::strcmp(id, CLAP_EXT_STATE)) return &host_state;
   if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &host_latency;
+  if (!std::strcmp(id, CLAP_EXT_GUI)) return &host_gui;
   // Timers run on the run loop of an editor window that claimed this host (the GUI host).
   if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) && host_of(h)->offers_timers()) {
     return hostlib::clap_host_timer_support_extension();

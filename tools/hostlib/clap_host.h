@@ -1,11 +1,12 @@
 // A CLAP host for tests, benchmarks and the demo: the host record with the extensions a plug-in
-// asks for (thread-check, params, state, latency, timer-support), memory streams, and a
+// asks for (thread-check, params, state, latency, gui, timer-support), memory streams, and a
 // processor that owns the audio buffers, the event lists and the transport of one block.
 #pragma once
 
 #include <clap/entry.h>
 #include <clap/events.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>

@@ -252,6 +252,33 @@ void HostWindow::process_events() {
   }
 }
 
+bool HostWindow::send_pointer(Pointer kind, int x, int y) const {
+  const auto kids = children();
+  if (kids.empty()) return false;
+  const Window target = kids[0].id;
+  XEvent e{};
+  long mask = PointerMotionMask;
+  if (kind == Pointer::move) {
+    e.xmotion.type = MotionNotify;
+    e.xmotion.window = target;
+    e.xmotion.x = x;
+    e.xmotion.y = y;
+    e.xmotion.same_screen = True;
+  } else {
+    const bool press = kind == Pointer::press;
+    e.xbutton.type = press ? ButtonPress : ButtonRelease;
+    e.xbutton.window = target;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.button = Button1;
+    e.xbutton.same_screen = True;
+    mask = press ? ButtonPressMask : ButtonReleaseMask;
+  }
+  const bool sent = XSendEvent(display_, target, False, mask, &e) != 0;
+  XFlush(display_);
+  return sent;
+}
+
 Screenshot HostWindow::screenshot() const {
   Screenshot shot;
   if (!window_) return shot;

@@ -95,6 +95,12 @@ class HostWindow {
   uint32_t height() const { return height_; }
   void resize(uint32_t width, uint32_t height);
 
+  // A pointer event at window pixel (x, y), sent to the first child (the plug-in's editor) as
+  // the server delivers a user's: a motion there, or a press or release of the left button.
+  // False when the window has no child yet.
+  enum class Pointer { move, press, release };
+  bool send_pointer(Pointer event, int x, int y) const;
+
   // Reads the window's events; closed() turns true once the user closes it.
   void process_events();
   bool closed() const { return closed_; }

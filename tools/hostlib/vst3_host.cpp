@@ -10,29 +10,9 @@ namespace tw::host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
-
-bool same(const TUID a, const TUID b) {
-  return FUnknownPrivate::iidEqual(a, b);
-}
-
-template <class I>
-tresult answer(I* self, const TUID iid, const TUID own, void** obj) {
-  if (!obj) return kInvalidArgument;
-  if (same(iid, FUnknown_iid) || same(iid, own)) {
-    self->addRef();
-    *obj = self;
-    return kResultOk;
-  }
-  *obj = nullptr;
-  return kNoInterface;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- stream
 tresult PLUGIN_API Vst3MemoryStream::queryInterface(const TUID iid, void** obj) {
-  return answer(this, iid, IBStream_iid, obj);
+  return answer_query(this, iid, IBStream_iid, obj);
 }
 
 tresult PLUGIN_API Vst3MemoryStream::read(void* buffer, int32 n, int32* got) {
@@ -81,7 +61,7 @@ tresult PLUGIN_API Vst3MemoryStream::tell(int64* p) {
 
 // ---------------------------------------------------------------- parameter changes
 tresult PLUGIN_API Vst3ParamQueue::queryInterface(const TUID iid, void** obj) {
-  return answer(this, iid, IParamValueQueue_iid, obj);
+  return answer_query(this, iid, IParamValueQueue_iid, obj);
 }
 
 tresult PLUGIN_API Vst3ParamQueue::getPoint(int32 index, int32& offset, ParamValue& value) {
@@ -98,7 +78,7 @@ tresult PLUGIN_API Vst3ParamQueue::addPoint(int32 offset, ParamValue value, int3
 }
 
 tresult PLUGIN_API Vst3ParamChanges::queryInterface(const TUID iid, void** obj) {
-  return answer(this, iid, IParameterChanges_iid, obj);
+  return answer_query(this, iid, IParameterChanges_iid, obj);
 }
 
 IParamValueQueue* PLUGIN_API Vst3ParamChanges::getParameterData(int32 index) {
@@ -124,7 +104,7 @@ void Vst3ParamChanges::add(ParamID id, int32 offset, double value) {
 
 // ---------------------------------------------------------------- component handler
 tresult PLUGIN_API Vst3ComponentHandler::queryInterface(const TUID iid, void** obj) {
-  return answer(this, iid, IComponentHandler_iid, obj);
+  return answer_query(this, iid, IComponentHandler_iid, obj);
 }
 tresult PLUGIN_API Vst3ComponentHandler::beginEdit(ParamID id) {
   edits.push_back({'b', id, 0.0});
@@ -175,7 +155,7 @@ IPluginFactory* Vst3Module::new_factory() const {
 }
 
 // ---------------------------------------------------------------- instance
-Vst3Plugin::Vst3Plugin(IPluginFactory* factory, const TUID class_id) {
+Vst3Plugin::Vst3Plugin(IPluginFactory* factory, const TUID class_id, FUnknown* context) {
   if (!factory) return;
   void* obj = nullptr;
   if (factory->createInstance(class_id, IComponent_iid, &obj) != kResultOk || !obj) return;
@@ -184,14 +164,41 @@ Vst3Plugin::Vst3Plugin(IPluginFactory* factory, const TUID class_id) {
     processor = static_cast<IAudioProcessor*>(obj);
   if (component->queryInterface(IEditController_iid, &obj) == kResultOk)
     controller = static_cast<IEditController*>(obj);
-  component->initialize(nullptr);
+  component->initialize(context);
+  if (!controller) connect_separate_controller(factory, context);
   if (controller) controller->setComponentHandler(&handler);
+}
+
+void Vst3Plugin::connect_separate_controller(IPluginFactory* factory, FUnknown* context) {
+  TUID controller_id;
+  if (component->getControllerClassId(controller_id) != kResultOk) return;
+  void* obj = nullptr;
+  if (factory->createInstance(controller_id, IEditController_iid, &obj) != kResultOk || !obj)
+    return;
+  controller = static_cast<IEditController*>(obj);
+  separate_controller_ = true;
+  controller->initialize(context);
+  if (component->queryInterface(IConnectionPoint_iid, &obj) == kResultOk)
+    component_point_ = static_cast<IConnectionPoint*>(obj);
+  if (controller->queryInterface(IConnectionPoint_iid, &obj) == kResultOk)
+    controller_point_ = static_cast<IConnectionPoint*>(obj);
+  if (component_point_ && controller_point_) {
+    component_point_->connect(controller_point_);
+    controller_point_->connect(component_point_);
+  }
 }
 
 Vst3Plugin::~Vst3Plugin() {
   deactivate();
+  if (component_point_ && controller_point_) {
+    component_point_->disconnect(controller_point_);
+    controller_point_->disconnect(component_point_);
+  }
+  if (component_point_) component_point_->release();
+  if (controller_point_) controller_point_->release();
   if (controller) {
     controller->setComponentHandler(nullptr);
+    if (separate_controller_) controller->terminate();
     controller->release();
   }
   if (processor) processor->release();

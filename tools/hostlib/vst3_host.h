@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
@@ -20,6 +21,21 @@
 #include "hostlib/module_loader.h"
 
 namespace tw::host {
+
+// queryInterface of a host object that offers FUnknown and one interface, `own`.
+template <class I>
+Steinberg::tresult answer_query(I* self, const Steinberg::TUID iid, const Steinberg::TUID own,
+                                void** obj) {
+  if (!obj) return Steinberg::kInvalidArgument;
+  if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown_iid) ||
+      Steinberg::FUnknownPrivate::iidEqual(iid, own)) {
+    self->addRef();
+    *obj = self;
+    return Steinberg::kResultOk;
+  }
+  *obj = nullptr;
+  return Steinberg::kNoInterface;
+}
 
 // Reference counting for host objects that live on the stack or in a member: counted, never
 // deleted by release().
@@ -134,10 +150,14 @@ class Vst3Module {
   std::string error_;
 };
 
-// One instance: IComponent, IAudioProcessor and IEditController (queried), initialised.
+// One instance: IComponent, IAudioProcessor and IEditController, initialised. The controller is
+// the component itself when it offers one; otherwise it is made from the component's controller
+// class and the two are connected through IConnectionPoint, as hosts do.
 class Vst3Plugin {
  public:
-  Vst3Plugin(Steinberg::IPluginFactory* factory, const Steinberg::TUID class_id);
+  // `context` goes to initialize (a host application, or none).
+  Vst3Plugin(Steinberg::IPluginFactory* factory, const Steinberg::TUID class_id,
+             Steinberg::FUnknown* context = nullptr);
   ~Vst3Plugin();
   Vst3Plugin(const Vst3Plugin&) = delete;
   Vst3Plugin& operator=(const Vst3Plugin&) = delete;
@@ -156,6 +176,12 @@ class Vst3Plugin {
   std::string value_text(Steinberg::Vst::ParamID id, double normalized);
 
  private:
+  // The controller and connection points of a component and controller apart.
+  void connect_separate_controller(Steinberg::IPluginFactory* factory,
+                                   Steinberg::FUnknown* context);
+  bool separate_controller_ = false;
+  Steinberg::Vst::IConnectionPoint* component_point_ = nullptr;
+  Steinberg::Vst::IConnectionPoint* controller_point_ = nullptr;
   bool active_ = false;
 };
 
