@@ -194,36 +194,17 @@ class ClickPlayer {
   void on_frame(const tw::hostlib::HostWindow& window, uint64_t frame) {
     constexpr uint64_t kStart = 20, kStepFrames = 3;
     if (next_ >= clicks_.size() * 4 || frame < kStart + next_ * kStepFrames) return;
-    const auto children = window.children();
-    if (children.empty()) return;
+    using Pointer = tw::hostlib::HostWindow::Pointer;
+    static constexpr Pointer kSteps[] = {Pointer::move, Pointer::press, Pointer::release,
+                                         Pointer::move};
     const auto [x, y] = clicks_[next_ / 4];
-    const int step = static_cast<int>(next_ % 4);
-    send(window.display(), children[0].id, step, step == 3 ? 1 : x, step == 3 ? 1 : y);
+    const std::size_t step = next_ % 4;
+    // The last step moves away, so nothing stays hovered.
+    if (!window.send_pointer(kSteps[step], step == 3 ? 1 : x, step == 3 ? 1 : y)) return;
     ++next_;
   }
 
  private:
-  static void send(Display* display, unsigned long target, int step, int x, int y) {
-    XEvent e{};
-    if (step == 0 || step == 3) {
-      e.xmotion.type = MotionNotify;
-      e.xmotion.window = target;
-      e.xmotion.x = x;
-      e.xmotion.y = y;
-      e.xmotion.same_screen = True;
-      XSendEvent(display, target, False, PointerMotionMask, &e);
-    } else {
-      e.xbutton.type = step == 1 ? ButtonPress : ButtonRelease;
-      e.xbutton.window = target;
-      e.xbutton.x = x;
-      e.xbutton.y = y;
-      e.xbutton.button = Button1;
-      e.xbutton.same_screen = True;
-      XSendEvent(display, target, False, step == 1 ? ButtonPressMask : ButtonReleaseMask, &e);
-    }
-    XFlush(display);
-  }
-
   std::vector<std::pair<int, int>> clicks_;
   std::size_t next_ = 0;  // click * 4 + step
 };

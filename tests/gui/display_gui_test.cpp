@@ -70,36 +70,16 @@ class DisplayGui : public ::testing::Test {
 
   // Pointer events sent straight to the editor's window, each followed by a few frames so that
   // every event lands in a frame of its own.
-  void send_pointer(int type, int x, int y) {
-    const auto child = window.children().at(0);
-    XEvent e{};
-    if (type == MotionNotify) {
-      e.xmotion = XMotionEvent{};
-      e.xmotion.type = MotionNotify;
-      e.xmotion.window = child.id;
-      e.xmotion.x = x;
-      e.xmotion.y = y;
-      e.xmotion.same_screen = True;
-      XSendEvent(window.display(), child.id, False, PointerMotionMask, &e);
-    } else {
-      e.xbutton = XButtonEvent{};
-      e.xbutton.type = type;
-      e.xbutton.window = child.id;
-      e.xbutton.x = x;
-      e.xbutton.y = y;
-      e.xbutton.button = Button1;
-      e.xbutton.same_screen = True;
-      XSendEvent(window.display(), child.id, False,
-                 type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    }
-    XFlush(window.display());
+  void send_pointer(hostlib::HostWindow::Pointer event, int x, int y) {
+    ASSERT_TRUE(window.send_pointer(event, x, y));
     frames(3);
   }
   void click(int x, int y) {
-    send_pointer(MotionNotify, x, y);
-    send_pointer(ButtonPress, x, y);
-    send_pointer(ButtonRelease, x, y);
-    send_pointer(MotionNotify, 1, 300);  // away, so nothing stays hovered
+    using Pointer = hostlib::HostWindow::Pointer;
+    send_pointer(Pointer::move, x, y);
+    send_pointer(Pointer::press, x, y);
+    send_pointer(Pointer::release, x, y);
+    send_pointer(Pointer::move, 1, 300);  // away, so nothing stays hovered
   }
 
   RunLoop loop;
