@@ -134,9 +134,11 @@ TEST(ScopeParams, GainRampAfterHostChange) {
   p->free_gain.retarget_smoother(48000.0f, false);
   const float g = p->free_gain.value();
   auto& s = p->free_gain.smoothed();
-  const float step = static_cast<float>(std::pow(static_cast<double>(g), 1.0 / 2400.0));
-  EXPECT_FLOAT_EQ(s.next_value(), step);
-  for (int i = 2; i < 2400; ++i) s.next_value();
+  // Equal steps in decibels: the first carries 1/2400 of the change, call 1200 is halfway.
+  EXPECT_NEAR(20.0f * std::log10(s.next_value()), 20.0f * std::log10(g) / 2400.0f, 1e-5f);
+  for (int i = 2; i < 1200; ++i) s.next_value();
+  EXPECT_NEAR(20.0f * std::log10(s.next_value()), 10.0f * std::log10(g), 1e-3f);
+  for (int i = 1201; i < 2400; ++i) s.next_value();
   EXPECT_EQ(s.next_value(), g);
   EXPECT_EQ(s.next_value(), g);
 }

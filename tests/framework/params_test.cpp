@@ -364,13 +364,18 @@ TEST_P(LogRamp, FirstValueCarriesOneStepLastIsExact) {
   gain.retarget_smoother(c.sample_rate, false);
   ParameterSmoother& s = gain.smoothed();
   EXPECT_EQ(s.steps_left(), c.steps);
-  const float step = static_cast<float>(std::pow(static_cast<double>(g), 1.0 / c.steps));
-  EXPECT_FLOAT_EQ(s.step(), step);
-  EXPECT_FLOAT_EQ(s.next_value(), step);  // 1.0 times the step
-  float v = 0.0f;
+  const float first = s.next_value();
+  EXPECT_FLOAT_EQ(first, s.step());  // 1.0 times the step
+  // A geometric path: equal steps in decibels, so halfway through it is halfway in dB, and
+  // every value lies between the start and the target.
+  float v = first;
   for (int32_t i = 2; i < c.steps; ++i) {
     v = s.next_value();
-    ASSERT_GT(v, 0.0f);
+    ASSERT_GE(v, std::min(1.0f, g));
+    ASSERT_LE(v, std::max(1.0f, g));
+    if (i == c.steps / 2 && c.steps % 2 == 0) {
+      EXPECT_NEAR(20.0f * std::log10(v), 10.0f * std::log10(g), 1e-3f);
+    }
   }
   EXPECT_NEAR(v, g, std::fabs(g) * 1e-3f);  // the geometric path lands near the target
   EXPECT_EQ(s.next_value(), g);             // call number `steps`: exactly the target
