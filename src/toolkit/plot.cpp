@@ -193,44 +193,48 @@ PlotBounds automatic_bounds(const std::vector<double>& include_x,
   return center_y ? centred(b) : b;
 }
 
-PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  ImDrawList& list = *window->DrawList;
-  const ImGuiIO& io = ImGui::GetIO();
-  const ImGuiStyle& style = ImGui::GetStyle();
+// Where the plot lies in this frame and how the pointer meets it.
+struct LinePlot::Placement {
+  ImVec2 min, max;
+  float width = 0.0f, height = 0.0f;
+  ImGuiID id = 0;
+  bool hovered = false, active = false;
+};
 
+// A box being dragged with the secondary button, in screen points.
+struct LinePlot::ZoomBox {
+  bool shown = false;
+  ImVec2 a{}, b{};
+};
+
+LinePlot::Placement LinePlot::place() const {
   const float w = width_ > 0.0f ? width_ : std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const float h = height_ > 0.0f ? height_ : 200.0f;
-  const ImVec2 min = ImGui::GetCursorScreenPos();
-  const ImVec2 max{min.x + w, min.y + h};
-
+  Placement p;
+  p.min = ImGui::GetCursorScreenPos();
+  p.max = {p.min.x + w, p.min.y + h};
+  p.width = w;
+  p.height = h;
   ImGui::InvisibleButton(id_.c_str(), {w, h},
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
-  const ImGuiID id = ImGui::GetItemID();
-  const bool hovered = ImGui::IsItemHovered();
-  const bool active = ImGui::IsItemActive();
-  if (hovered) ImGui::SetItemUsingMouseWheel();
+  p.id = ImGui::GetItemID();
+  p.hovered = ImGui::IsItemHovered();
+  p.active = ImGui::IsItemActive();
+  if (p.hovered) ImGui::SetItemUsingMouseWheel();
+  return p;
+}
 
-  PlotItems items;
-  if (contents) contents(items);
-
-  ViewStore view{ImGui::GetStateStorage(), id};
-  bool manual = view.manual();
-  if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) manual = false;
-
-  PlotBounds bounds =
-      manual ? view.bounds() : automatic_bounds(include_x_, include_y_, items, center_y_);
-  if (!valid(bounds)) bounds = kFallback;
-
-  // Interaction, on the bounds of this frame.
-  Transform t(bounds, min, max);
-  if (hovered && (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f)) {
+LinePlot::ZoomBox LinePlot::follow_input(const Placement& at, PlotBounds& bounds,
+                                         bool& manual) const {
+  const ImGuiIO& io = ImGui::GetIO();
+  const Transform t(bounds, at.min, at.max);
+  if (at.hovered && (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f)) {
     if (io.KeyCtrl) {
       if (zoom_) {
-        const PlotPoint at = t.to_plot(io.MousePos);
+        const PlotPoint p = t.to_plot(io.MousePos);
         const double f = std::exp(-0.1 * static_cast<double>(io.MouseWheel));
-        bounds = {at[0] + (bounds.min_x - at[0]) * f, at[1] + (bounds.min_y - at[1]) * f,
-                  at[0] + (bounds.max_x - at[0]) * f, at[1] + (bounds.max_y - at[1]) * f};
+        bounds = {p[0] + (bounds.min_x - p[0]) * f, p[1] + (bounds.min_y - p[1]) * f,
+                  p[0] + (bounds.max_x - p[0]) * f, p[1] + (bounds.max_y - p[1]) * f};
         manual = true;
       }
     } else if (scroll_) {
@@ -242,23 +246,22 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
       manual = true;
     }
   }
-  if (drag_ && active && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
+  if (drag_ && at.active && ImGui::IsMouseDragging(ImGuiMouseButton_Left) &&
       (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f)) {
     const double dx = -io.MouseDelta.x / t.sx(), dy = io.MouseDelta.y / t.sy();
     bounds = {bounds.min_x + dx, bounds.min_y + dy, bounds.max_x + dx, bounds.max_y + dy};
     manual = true;
   }
-  bool boxing = false;
-  ImVec2 box_a{}, box_b{};
+  ZoomBox box;
   if (boxed_zoom_) {
-    box_a = io.MouseClickedPos[ImGuiMouseButton_Right];
-    box_b = io.MousePos;
+    box.a = io.MouseClickedPos[ImGuiMouseButton_Right];
+    box.b = io.MousePos;
     const bool started_here =
-        box_a.x >= min.x && box_a.x < max.x && box_a.y >= min.y && box_a.y < max.y;
-    if (active && ImGui::IsMouseDragging(ImGuiMouseButton_Right) && started_here) boxing = true;
+        box.a.x >= at.min.x && box.a.x < at.max.x && box.a.y >= at.min.y && box.a.y < at.max.y;
+    box.shown = at.active && ImGui::IsMouseDragging(ImGuiMouseButton_Right) && started_here;
     if (started_here && ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
-        ImGui::IsItemDeactivated() && box_a.x != box_b.x && box_a.y != box_b.y) {
-      const PlotPoint a = t.to_plot(box_a), b = t.to_plot(box_b);
+        ImGui::IsItemDeactivated() && box.a.x != box.b.x && box.a.y != box.b.y) {
+      const PlotPoint a = t.to_plot(box.a), b = t.to_plot(box.b);
       const PlotBounds zoomed{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]),
                               std::max(a[1], b[1])};
       if (valid(zoomed)) {
@@ -267,16 +270,17 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
       }
     }
   }
-  if (center_y_) bounds = centred(bounds);
-  if (!valid(bounds)) bounds = kFallback;
-  view.set_manual(manual);
-  view.set_bounds(bounds);
-  t.set(bounds);
+  return box;
+}
 
-  // Drawing, clipped to the plot.
-  ImGui::PushClipRect(min, max, true);
+void LinePlot::draw(const Placement& at, const PlotBounds& bounds, const PlotItems& items,
+                    const ZoomBox& box) const {
+  ImDrawList& list = *ImGui::GetWindowDrawList();
+  const ImGuiIO& io = ImGui::GetIO();
+  const Transform t(bounds, at.min, at.max);
+  ImGui::PushClipRect(at.min, at.max, true);
   const ImVec2 clip_min{list.GetClipRectMin()}, clip_max{list.GetClipRectMax()};
-  if (background_) list.AddRectFilled(min, max, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  if (background_) list.AddRectFilled(at.min, at.max, ImGui::GetColorU32(ImGuiCol_FrameBg));
   {
     PremultipliedScope premultiplied(list);
     StrokeWriter strokes(list, clip_min, clip_max);
@@ -293,7 +297,7 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
         const auto& level = std::get<LevelLine>(item);
         const float y = t.to_screen(0.0, level.y).y;
         const float width = level.highlighted ? level.width * 2.0f : level.width;
-        strokes.segment({min.x, y}, {max.x, y}, width, level.colour);
+        strokes.segment({at.min.x, y}, {at.max.x, y}, width, level.colour);
       }
     }
   }
@@ -304,36 +308,58 @@ PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
   grid_labels(t, false, line_h * 2.0f, [&](double v, double step) {
     const std::string s = number_text(v, step);
     const float y = t.to_screen(0.0, v).y;
-    list.AddText({min.x + 2.0f, y - line_h}, text, s.c_str());
+    list.AddText({at.min.x + 2.0f, y - line_h}, text, s.c_str());
   });
   const TickFormatter& xf = x_formatter_ ? x_formatter_ : TickFormatter(number_text);
   grid_labels(t, true, 80.0f, [&](double v, double step) {
     const std::string s = xf(v, step);
     if (s.empty()) return;
     const float x = t.to_screen(v, 0.0).x;
-    list.AddText({x + 2.0f, max.y - line_h - 1.0f}, text, s.c_str());
+    list.AddText({x + 2.0f, at.max.y - line_h - 1.0f}, text, s.c_str());
   });
-  if (boxing) {
-    list.AddRect(ImMin(box_a, box_b), ImMax(box_a, box_b), text, 0.0f, 0, 1.0f);
-  }
-  if (hovered && !boxing) {
-    const PlotPoint at = t.to_plot(io.MousePos);
+  if (box.shown) list.AddRect(ImMin(box.a, box.b), ImMax(box.a, box.b), text, 0.0f, 0, 1.0f);
+  if (at.hovered && !box.shown) {
+    const PlotPoint p = t.to_plot(io.MousePos);
     std::string label;
     if (hover_formatter_) {
-      label = hover_formatter_({}, at);
+      label = hover_formatter_({}, p);
     } else {
-      const double step_x = finest_step((bounds.max_x - bounds.min_x) / w);
-      const double step_y = finest_step((bounds.max_y - bounds.min_y) / h);
-      label = "x = " + number_text(at[0], step_x) + "\ny = " + number_text(at[1], step_y);
+      const double step_x = finest_step((bounds.max_x - bounds.min_x) / at.width);
+      const double step_y = finest_step((bounds.max_y - bounds.min_y) / at.height);
+      label = "x = " + number_text(p[0], step_x) + "\ny = " + number_text(p[1], step_y);
     }
     if (!label.empty()) {
-      list.AddText({io.MousePos.x + style.ItemInnerSpacing.x, io.MousePos.y - 2.0f * line_h}, text,
-                   label.c_str());
+      list.AddText(
+          {io.MousePos.x + ImGui::GetStyle().ItemInnerSpacing.x, io.MousePos.y - 2.0f * line_h},
+          text, label.c_str());
     }
   }
   ImGui::PopClipRect();
+}
 
-  return {hovered, !manual, bounds, min, max};
+PlotResponse LinePlot::show(const std::function<void(PlotItems&)>& contents) {
+  const Placement at = place();
+
+  PlotItems items;
+  if (contents) contents(items);
+
+  // The view: the one the user left, or the automatic bounds of this frame's items.
+  ViewStore view{ImGui::GetStateStorage(), at.id};
+  bool manual = view.manual();
+  if (at.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) manual = false;
+  PlotBounds bounds =
+      manual ? view.bounds() : automatic_bounds(include_x_, include_y_, items, center_y_);
+  if (!valid(bounds)) bounds = kFallback;
+
+  // Input moves the view from the bounds of this frame.
+  const ZoomBox box = follow_input(at, bounds, manual);
+  if (center_y_) bounds = centred(bounds);
+  if (!valid(bounds)) bounds = kFallback;
+  view.set_manual(manual);
+  view.set_bounds(bounds);
+
+  draw(at, bounds, items, box);
+  return {at.hovered, !manual, bounds, at.min, at.max};
 }
 
 }  // namespace tw::toolkit

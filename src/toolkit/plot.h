@@ -133,6 +133,17 @@ class LinePlot {
   PlotResponse show(const std::function<void(PlotItems&)>& contents);
 
  private:
+  struct Placement;
+  struct ZoomBox;
+  // Reserves the plot's rectangle at the cursor and senses the pointer on it.
+  Placement place() const;
+  // Scrolling, dragging and the zoom box move `bounds` (and turn `manual` on); returns the box
+  // being dragged, if any.
+  ZoomBox follow_input(const Placement& at, PlotBounds& bounds, bool& manual) const;
+  // The grid, the items in the order added, the number texts, the zoom box and the hover label.
+  void draw(const Placement& at, const PlotBounds& bounds, const PlotItems& items,
+            const ZoomBox& box) const;
+
   std::string id_;
   bool background_ = true;
   std::vector<double> include_x_, include_y_;
