@@ -11,17 +11,13 @@
 
 #include "toolkit/colour.h"
 #include "toolkit/fonts.h"
+#include "toolkit/style.h"  // Stroke: a width and a colour
 
 namespace tw::toolkit {
 
 struct Pos2 {
   float x = 0.0f, y = 0.0f;
   friend bool operator==(const Pos2&, const Pos2&) = default;
-};
-
-struct Stroke {
-  float width = 1.0f;
-  Colour colour{};
 };
 
 struct LineSegment {
