@@ -63,6 +63,9 @@ class SampleHistory {
     std::size_t second_size;
   };
   Runs runs() const;
+  // Replaces `out` by the samples, front to back. `out` keeps its storage, so a buffer that is
+  // reused from one copy to the next grows only when the history has grown past it.
+  void copy_to(std::vector<float>& out) const;
 
  private:
   std::size_t physical(std::size_t index) const {
