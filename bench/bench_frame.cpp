@@ -118,16 +118,17 @@ void BM_FrameUnderLocks(benchmark::State& state) {
 void BM_PlainCopy(benchmark::State& state) {
   run_frames(state, FrameScene::Timed::PlainCopy);
 }
-BENCHMARK(BM_FrameUnderLocks)
-    ->ArgsProduct({{100, 1000}, {0, 1}})
-    ->ArgNames({"length_ms", "analyze"})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCopy)
-    ->ArgsProduct({{100, 1000}, {0, 1}})
-    ->ArgNames({"length_ms", "analyze"})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// A fixed number of frames: the timed part is a small share of each, so running until it adds
+// up to the usual minimum time would take minutes.
+void frame_args(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{100, 1000}, {0, 1}})
+      ->ArgNames({"length_ms", "analyze"})
+      ->UseManualTime()
+      ->Iterations(2000)
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FrameUnderLocks)->Apply(frame_args);
+BENCHMARK(BM_PlainCopy)->Apply(frame_args);
 
 // The whole frame body (control row and display) from NewFrame to Render; the locks are held
 // for a part of it.
