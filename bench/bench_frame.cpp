@@ -1,6 +1,7 @@
-// How long an editor frame holds the six history locks (the audio thread waits meanwhile), at
-// 48 kHz with "Length" 100 ms and 1000 ms, every trace shown, in scope and in spectrum mode.
-// Headless Dear ImGui: the draw lists are built, nothing is rendered.
+// How long an editor frame holds the six history locks (the audio thread waits meanwhile),
+// against a plain copy of the six histories, and what a whole frame costs, at 48 kHz with
+// "Length" 100 ms and 1000 ms, every trace shown, in scope and in spectrum mode. Headless Dear
+// ImGui: the draw lists are built, nothing is rendered (except in BM_RenderedFrame).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,37 +46,89 @@ struct Scene {
   }
 };
 
-// draw_display with the six locks taken around it, as draw_frame does.
-void BM_DisplayUnderLocks(benchmark::State& state) {
-  const auto length_ms = static_cast<std::size_t>(state.range(0));
-  const bool analyze = state.range(1) != 0;
-  Scene scene(48 * length_ms, analyze);
-  auto& p = scene.f.plugin;
-  const auto h = p.histories();
-  for (auto _ : state) {
+// One editor frame as draw_frame runs it, in the panel window: the control row under the six
+// history locks with the copy (control_row_and_copy), then the display built from the copy, so
+// that every timed part starts from the caches a real frame leaves behind. Between frames the
+// capture moves on by one sample.
+struct FrameScene {
+  Scene scene;
+  editor::EditorHandles handles;
+  editor::FrameWorkspace workspace;
+  editor::HistoryCopies plain;  // the plain copy's own buffers
+  NullWriter writer;
+  std::size_t samples;
+
+  FrameScene(std::size_t n, bool analyze)
+      : scene(n, analyze), handles(editor::editor_handles(scene.f.plugin)), samples(n) {}
+
+  enum class Timed { Hold, PlainCopy };
+
+  // Returns the seconds the timed part took: the hold (control_row_and_copy, the only part of
+  // draw_frame that takes the history locks, from the first lock to the last release), or a
+  // plain copy of the six histories into kept buffers, with no lock and no control row, made
+  // at the same place in the frame.
+  double frame(Timed timed) {
+    auto& p = scene.f.plugin;
+    const auto histories = p.histories();
+    for (const auto& h : histories) {
+      h->value.push_front(0.25f);
+      h->value.resize(samples);
+    }
     double seconds = 0.0;
     scene.gui.frame([&] {
+      editor::FrameContext frame = editor::frame_context(handles, writer);
       const auto start = std::chrono::steady_clock::now();
-      {
-        std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
-            std::unique_lock(h[0]->mutex), std::unique_lock(h[1]->mutex),
-            std::unique_lock(h[2]->mutex), std::unique_lock(h[3]->mutex),
-            std::unique_lock(h[4]->mutex), std::unique_lock(h[5]->mutex)};
-        scene.f.palette = editor::trace_palette();
-        editor::draw_display(scene.f.context());
-        for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
+      if (timed == Timed::PlainCopy) {
+        for (std::size_t k = 0; k < core::trace_count; ++k) histories[k]->value.copy_to(plain[k]);
+      } else {
+        editor::control_row_and_copy(frame, workspace.histories);
       }
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (timed == Timed::PlainCopy) editor::control_row_and_copy(frame, workspace.histories);
+      editor::TracePalette palette = editor::trace_palette();
+      editor::draw_display({{},
+                            *p.focus_index,
+                            palette,
+                            *p.analyze,
+                            workspace.histories,
+                            *p.fft_planner,
+                            p.sample_rate,
+                            scene.f.show,
+                            *p.show_sum,
+                            *p.clip_countdown,
+                            workspace.display});
     });
-    state.SetIterationTime(seconds);
+    return seconds;
   }
+};
+
+void run_frames(benchmark::State& state, FrameScene::Timed timed) {
+  const auto length_ms = static_cast<std::size_t>(state.range(0));
+  const bool analyze = state.range(1) != 0;
+  FrameScene s(48 * length_ms, analyze);
+  for (int i = 0; i < 3; ++i) s.frame(timed);  // buffers grown, plans made
+  for (auto _ : state) state.SetIterationTime(s.frame(timed));
   state.SetLabel(analyze ? "spectrum" : "scope");
 }
-BENCHMARK(BM_DisplayUnderLocks)
-    ->ArgsProduct({{100, 1000}, {0, 1}})
-    ->ArgNames({"length_ms", "analyze"})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The time the audio thread can wait for a frame.
+void BM_FrameUnderLocks(benchmark::State& state) {
+  run_frames(state, FrameScene::Timed::Hold);
+}
+// What it is compared with.
+void BM_PlainCopy(benchmark::State& state) {
+  run_frames(state, FrameScene::Timed::PlainCopy);
+}
+// A fixed number of frames: the timed part is a small share of each, so running until it adds
+// up to the usual minimum time would take minutes.
+void frame_args(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{100, 1000}, {0, 1}})
+      ->ArgNames({"length_ms", "analyze"})
+      ->UseManualTime()
+      ->Iterations(2000)
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_FrameUnderLocks)->Apply(frame_args);
+BENCHMARK(BM_PlainCopy)->Apply(frame_args);
 
 // The whole frame body (control row and display) from NewFrame to Render; the locks are held
 // for a part of it.
@@ -84,10 +137,11 @@ void BM_WholeFrameBody(benchmark::State& state) {
   const bool analyze = state.range(1) != 0;
   Scene scene(48 * length_ms, analyze);
   editor::EditorHandles handles = editor::editor_handles(scene.f.plugin);
+  editor::FrameWorkspace workspace;
   NullWriter writer;
   for (auto _ : state) {
     scene.gui.raw_frame(
-        [&] { editor::update_frame(handles, *ImGui::GetCurrentContext(), writer); });
+        [&] { editor::update_frame(handles, workspace, *ImGui::GetCurrentContext(), writer); });
   }
   state.SetLabel(analyze ? "spectrum" : "scope");
 }

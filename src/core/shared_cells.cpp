@@ -39,6 +39,13 @@ SampleHistory::Runs SampleHistory::runs() const {
   return {data + start_, head, data, length_ - head};
 }
 
+void SampleHistory::copy_to(std::vector<float>& out) const {
+  const Runs r = runs();
+  out.clear();
+  out.insert(out.end(), r.first, r.first + r.first_size);
+  out.insert(out.end(), r.second, r.second + r.second_size);
+}
+
 void SampleHistory::grow(std::size_t min_capacity) {
   std::vector<float> bigger(min_capacity, 0.0f);
   for (std::size_t i = 0; i < length_; ++i) bigger[i] = buffer_[physical(i)];

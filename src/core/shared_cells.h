@@ -13,6 +13,14 @@
 namespace tw::core {
 
 // A locked cell: the value is read or written only while `mutex` is held.
+//
+// The lock rules for the plug-in's cells, on both threads: the six histories are taken together,
+// in trace_index order with no other mutex held, and released in reverse order; the audio thread
+// takes them for each kept sample, the editor for the control row and the copy of a frame only.
+// Inside them or without them, a thread holds at most one further mutex at a time, except that
+// the editor may hold focus_index around one show switch at a time (inside the histories in the
+// control row, without them in the display). Every lock thus follows one order (the histories,
+// then focus_index, then one other cell), so no two threads can wait on each other in a cycle.
 template <class T>
 struct Locked {
   std::mutex mutex;
@@ -63,6 +71,9 @@ class SampleHistory {
     std::size_t second_size;
   };
   Runs runs() const;
+  // Replaces `out` by the samples, front to back. `out` keeps its storage, so a buffer that is
+  // reused from one copy to the next grows only when the history has grown past it.
+  void copy_to(std::vector<float>& out) const;
 
  private:
   std::size_t physical(std::size_t index) const {

@@ -1,15 +1,17 @@
 // The editor object and the frame: the handles it keeps, the central panel, and draw_frame,
-// which styles the panel, holds the six history locks for the whole frame, lays out the
-// control row and the display, and reverses the histories around the display while "Flip" is on.
+// which styles the panel, holds the six history locks only while the control row runs and the
+// histories are copied, and builds the display from that copy (reversed while "Flip" is on).
 #include "editor/editor.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "editor/control_row.h"
 #include "editor/style.h"
@@ -23,8 +25,8 @@ bool read_flag(core::SharedFlag& flag) {
   return flag.value;
 }
 
-void reverse_all(LockedHistories& histories) {
-  for (core::SampleHistory* history : histories) history->reverse();
+std::array<core::SharedFlag*, core::trace_count> show_flags(FrameContext& f) {
+  return {&f.show_in, &f.show_2, &f.show_3, &f.show_4, &f.show_5, &f.show_6};
 }
 
 // The filled rectangle under everything the panel shows later: unbounded, so it covers the
@@ -53,26 +55,63 @@ EditorHandles editor_handles(core::ScopePlugin& p) {
 
 std::unique_ptr<framework::EditorAdapter> create_editor(core::ScopePlugin& plugin) {
   std::shared_ptr<framework::EditorState> state = plugin.params->editor_state;
-  auto body = [handles = editor_handles(plugin)](ImGuiContext& context,
-                                                 framework::ParameterWriter& writer) mutable {
-    update_frame(handles, context, writer);
+  // The workspace belongs to this editor alone and lives as long as its handles.
+  auto body = [handles = editor_handles(plugin), workspace = FrameWorkspace{}](
+                  ImGuiContext& context, framework::ParameterWriter& writer) mutable {
+    update_frame(handles, workspace, context, writer);
   };
   return std::make_unique<framework::EditorAdapter>(std::move(state), std::move(body));
 }
 
-void update_frame(EditorHandles& h, ImGuiContext& context,
-                  framework::ParameterWriter& param_setter) {
-  ImGui::SetCurrentContext(&context);
-  FrameContext frame{*h.history_in, *h.history_2,   *h.history_3,   *h.history_4,     *h.history_5,
-                     *h.history_6,  h.sample_rate,  *h.params,      param_setter,     *h.analyze,
-                     *h.sync,       *h.alt_sync,    *h.flip,        *h.focus_index,   *h.show_2,
-                     *h.show_3,     *h.show_4,      *h.show_5,      *h.show_6,        *h.show_in,
-                     *h.show_sum,   *h.saved_scale, *h.fft_planner, *h.clip_countdown};
-  toolkit::CentralPanel panel;
-  draw_frame(frame);
+FrameContext frame_context(EditorHandles& h, framework::ParameterWriter& param_setter) {
+  return {*h.history_in, *h.history_2,   *h.history_3,   *h.history_4,     *h.history_5,
+          *h.history_6,  h.sample_rate,  *h.params,      param_setter,     *h.analyze,
+          *h.sync,       *h.alt_sync,    *h.flip,        *h.focus_index,   *h.show_2,
+          *h.show_3,     *h.show_4,      *h.show_5,      *h.show_6,        *h.show_in,
+          *h.show_sum,   *h.saved_scale, *h.fft_planner, *h.clip_countdown};
 }
 
-void draw_frame(FrameContext& f) {
+void update_frame(EditorHandles& h, FrameWorkspace& workspace, ImGuiContext& context,
+                  framework::ParameterWriter& param_setter) {
+  ImGui::SetCurrentContext(&context);
+  FrameContext frame = frame_context(h, param_setter);
+  toolkit::CentralPanel panel;
+  draw_frame(frame, workspace);
+}
+
+// The lock rules of the GUI thread. The audio thread takes the six histories in the same order
+// with nothing else held, and inside them at most one further cell at a time, never focus_index
+// or a show switch.
+// - The six histories are taken only here, in index order, with no other mutex held, and
+//   released history_6 first. Inside them the control row takes every other cell alone, except
+//   that focus_index may hold one show switch at a time.
+// - Once they are released, the display takes focus_index, analyze, the show switches and
+//   fft_planner with no history held: each alone, or one show switch inside focus_index.
+// Every wait thus follows one order (the histories, then focus_index, then one other cell), so
+// the two threads cannot wait on each other in a cycle.
+void control_row_and_copy(FrameContext& f, HistoryCopies& copy) {
+  // Array elements are destroyed in reverse order, so an unwinding frame releases them
+  // history_6 first as well.
+  std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
+      std::unique_lock(f.history_in.mutex), std::unique_lock(f.history_2.mutex),
+      std::unique_lock(f.history_3.mutex),  std::unique_lock(f.history_4.mutex),
+      std::unique_lock(f.history_5.mutex),  std::unique_lock(f.history_6.mutex)};
+  LockedHistories histories{&f.history_in.value, &f.history_2.value, &f.history_3.value,
+                            &f.history_4.value,  &f.history_5.value, &f.history_6.value};
+  {
+    ControlRowContext row{f.params,      f.param_setter, f.analyze,    f.sync,
+                          f.alt_sync,    f.flip,         histories,    f.focus_index,
+                          show_flags(f), f.show_sum,     f.saved_scale};
+    ImGui::BeginGroup();
+    control_row_group(row);
+    ImGui::EndGroup();
+  }
+  // All six under one holding: the copies keep the rule that the histories have one length.
+  for (std::size_t k = 0; k < core::trace_count; ++k) histories[k]->copy_to(copy[k]);
+  for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
+}
+
+void draw_frame(FrameContext& f, FrameWorkspace& w) {
   // 1. Fresh trace colours: the display dims them in place, never carried over.
   TracePalette palette = trace_palette();
 
@@ -89,38 +128,24 @@ void draw_frame(FrameContext& f) {
   // 5. The seven lines, empty.
   TraceLineSet lines{};
 
-  // 6. The six histories, in index order, for the whole frame. Array elements are destroyed in
-  // reverse order, so an unwinding frame releases them history_6 first as well.
-  std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
-      std::unique_lock(f.history_in.mutex), std::unique_lock(f.history_2.mutex),
-      std::unique_lock(f.history_3.mutex),  std::unique_lock(f.history_4.mutex),
-      std::unique_lock(f.history_5.mutex),  std::unique_lock(f.history_6.mutex)};
-  LockedHistories histories{&f.history_in.value, &f.history_2.value, &f.history_3.value,
-                            &f.history_4.value,  &f.history_5.value, &f.history_6.value};
+  // 6. The six histories locked for the control row and the copy only; the audio thread goes on
+  // capturing while the display is built.
+  control_row_and_copy(f, w.histories);
 
   // 7. A reference to the sample rate held for the frame.
   std::shared_ptr<std::atomic<float>> sample_rate = f.sample_rate;
 
-  const std::array<core::SharedFlag*, core::trace_count> show{&f.show_in, &f.show_2, &f.show_3,
-                                                              &f.show_4,  &f.show_5, &f.show_6};
-
-  // 8. The control row in a vertical group.
-  {
-    ControlRowContext row{f.params,  f.param_setter, f.analyze, f.sync,     f.alt_sync,   f.flip,
-                          histories, f.focus_index,  show,      f.show_sum, f.saved_scale};
-    ImGui::BeginGroup();
-    control_row_group(row);
-    ImGui::EndGroup();
+  // 8. Flip reverses the frame's copy; the shared histories keep the capture's order. Only the
+  // control row writes flip, and it has run.
+  if (read_flag(f.flip)) {
+    for (std::vector<float>& copy : w.histories) std::reverse(copy.begin(), copy.end());
   }
 
-  // 9. Only the control row writes flip, and it has run: both reads below see the same value,
-  // so the two reversals pair up.
-  if (read_flag(f.flip)) reverse_all(histories);
-
-  // 10. The display region; its contents may grow past it.
+  // 9. The display region; its contents may grow past it.
   {
-    DisplayContext display{std::move(lines), f.focus_index, palette, f.analyze,  histories,
-                           f.fft_planner,    sample_rate,   show,    f.show_sum, f.clip_countdown};
+    DisplayContext display{std::move(lines), f.focus_index,    palette,     f.analyze,
+                           w.histories,      f.fft_planner,    sample_rate, show_flags(f),
+                           f.show_sum,       f.clip_countdown, w.display};
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 origin = window->DC.CursorPos;
     ImGui::BeginGroup();
@@ -132,13 +157,6 @@ void draw_frame(FrameContext& f) {
     ImGui::Dummy(ImVec2(display_region_width, display_region_height));
     ImGui::EndGroup();
   }
-
-  // 11. Back to the order the capture keeps.
-  if (read_flag(f.flip)) reverse_all(histories);
-
-  // 12. Drop the sample-rate reference, release history_6 first and history_in last.
-  sample_rate.reset();
-  for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
 }
 
 }  // namespace tw::editor

@@ -13,7 +13,8 @@ struct ImGuiContext;
 
 namespace tw::editor {
 
-// Takes further handles to the 23 members the editor uses and binds update_frame to them.
+// Takes further handles to the 23 members the editor uses and binds update_frame to them and to
+// the editor's own FrameWorkspace.
 std::unique_ptr<framework::EditorAdapter> create_editor(core::ScopePlugin& plugin);
 
 // The handles create_editor keeps, in slot order.
@@ -52,12 +53,23 @@ struct FrameContext {
 inline constexpr float display_region_width = 900.0f;
 inline constexpr float display_region_height = 380.0f;
 
-// The contents of the central panel for one frame; see editor.cpp for its steps.
-void draw_frame(FrameContext& frame);
+// Borrows the handles and the writer for one frame.
+FrameContext frame_context(EditorHandles& handles, framework::ParameterWriter& param_setter);
+
+// The contents of the central panel for one frame; see editor.cpp for its steps. The display is
+// built from `workspace`, which the editor keeps from frame to frame.
+void draw_frame(FrameContext& frame, FrameWorkspace& workspace);
+
+// The only part of a frame that holds the six history locks, and so the only time the audio
+// thread can wait for the editor: takes them in index order, lays out the control row in a
+// vertical group (it may empty them), copies all six into `copy` under that one holding (so the
+// copies have one length) and releases them, history_6 first. Nothing else may be locked when
+// it is called.
+void control_row_and_copy(FrameContext& frame, HistoryCopies& copy);
 
 // One frame: the central panel over the whole window with draw_frame as its contents.
 // `context` must be current, between NewFrame and Render.
-void update_frame(EditorHandles& handles, ImGuiContext& context,
+void update_frame(EditorHandles& handles, FrameWorkspace& workspace, ImGuiContext& context,
                   framework::ParameterWriter& param_setter);
 
 }  // namespace tw::editor

@@ -1,6 +1,6 @@
 // The editor's per-frame records: the handles the editor keeps, the trace palette, the lines of
-// one frame, and what the control row and the display receive while the frame holds the six
-// history locks.
+// one frame, what the control row receives while the frame holds the six history locks, and
+// what the display receives once the frame has copied the histories and released them.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/scope_plugin.h"
+#include "editor/workspace.h"
 #include "framework/param_writer.h"
 #include "toolkit/colour.h"
 #include "toolkit/plot_line.h"
@@ -43,7 +44,7 @@ struct TraceLineSet {
   PlotLine line_in, line_2, line_3, line_4, line_5, line_6, line_sum;
 };
 
-// The six histories, reached through the locks the frame holds (index = trace_index).
+// The six shared histories, reached through the locks the frame holds (index = trace_index).
 using LockedHistories = std::array<core::SampleHistory*, core::trace_count>;
 
 struct ControlRowContext {
@@ -60,17 +61,20 @@ struct ControlRowContext {
   std::atomic<int32_t>& saved_scale;
 };
 
+// The display runs with no history lock held: it reads the frame's copy of the histories and
+// builds in buffers the editor keeps between frames.
 struct DisplayContext {
   TraceLineSet lines;  // moved in
   core::Locked<core::trace_index>& focus_index;
   TracePalette& palette;  // the display dims it in place
   core::SharedFlag& analyze;
-  LockedHistories& histories;
+  const HistoryCopies& histories;  // the frame's copy, by trace_index
   core::SharedFftPlanner& fft_planner;
   const std::shared_ptr<std::atomic<float>>& sample_rate;
   std::array<core::SharedFlag*, core::trace_count> show;  // by trace_index
   core::SharedFlag& show_sum;
   std::atomic<float>& clip_countdown;
+  DisplayBuffers& buffers;
 };
 
 // The body of the display region; the ImGui cursor stands at the region's top-left corner.

@@ -40,6 +40,8 @@ PlotLine& ScopeLinesContext::line(core::trace_index t) {
 }
 
 void add_scope_lines(ScopeLinesContext& ctx, toolkit::PlotItems& plot) {
+  PointListShelf& shelf = ctx.spare_points;
+  plot.return_lines_to([&shelf](PlotLine&& line) { shelf.give_back(std::move(line.points)); });
   if (read(ctx.show_sum)) toolkit::add_plot_line(plot, std::move(ctx.line_sum));
   {
     std::lock_guard focus(ctx.focus_index.mutex);
@@ -55,9 +57,11 @@ void add_scope_lines(ScopeLinesContext& ctx, toolkit::PlotItems& plot) {
     toolkit::add_level_line(plot, -clip_marker_level, clip_marker_width, clip_marker_colour);
     ctx.clip_countdown.store(x - 1.0f, std::memory_order_relaxed);
   }
-  // The lines that were not added are released here (the added ones moved out already).
+  // The lines that were not added are released here (the added ones moved out already); their
+  // point lists serve the next frame.
   for (PlotLine* l : {&ctx.line_sum, &ctx.line_6, &ctx.line_5, &ctx.line_4, &ctx.line_3,
                       &ctx.line_2, &ctx.line_in}) {
+    shelf.give_back(std::move(l->points));
     *l = PlotLine{};
   }
 }
@@ -78,10 +82,11 @@ toolkit::PlotResponse show_scope_plot(DisplayContext& ctx) {
       .label_formatter(empty_label);
 
   TraceLineSet& l = ctx.lines;
-  ScopeLinesContext lines{std::move(l.line_sum), std::move(l.line_6), std::move(l.line_5),
-                          std::move(l.line_4),   std::move(l.line_3), std::move(l.line_2),
-                          std::move(l.line_in),  ctx.show_sum,        ctx.show,
-                          ctx.focus_index,       ctx.clip_countdown};
+  ScopeLinesContext lines{
+      std::move(l.line_sum), std::move(l.line_6), std::move(l.line_5),
+      std::move(l.line_4),   std::move(l.line_3), std::move(l.line_2),
+      std::move(l.line_in),  ctx.show_sum,        ctx.show,
+      ctx.focus_index,       ctx.clip_countdown,  ctx.buffers.scope.spare_points};
   return plot.show([&lines](toolkit::PlotItems& items) { add_scope_lines(lines, items); });
 }
 

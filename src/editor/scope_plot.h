@@ -38,12 +38,15 @@ struct ScopeLinesContext {
   std::array<core::SharedFlag*, core::trace_count> show;  // by trace_index
   core::Locked<core::trace_index>& focus_index;
   std::atomic<float>& clip_countdown;
+  PointListShelf& spare_points;  // where the point lists go back after the frame
 
   PlotLine& line(core::trace_index t);
 };
 
 // The plot's contents: the sum first, then the shown channel lines in draw_order, then the clip
-// markers while the countdown is above 0, lowering it by one.
+// markers while the countdown is above 0, lowering it by one. The point lists of the lines that
+// are not added go back to ctx.spare_points at once, those of the added ones once the plot has
+// drawn them.
 void add_scope_lines(ScopeLinesContext& ctx, toolkit::PlotItems& plot);
 
 // Sets the plot up and shows it at the cursor with add_scope_lines as its contents.

@@ -9,19 +9,16 @@
 
 namespace tw::editor {
 
-ComplexBuffer to_complex_input(const core::SampleHistory& history) {
-  ComplexBuffer buffer;
+void to_complex_input(std::span<const float> history, ComplexBuffer& buffer) {
+  buffer.clear();
   buffer.reserve(history.size());
-  const auto runs = history.runs();
-  for (std::size_t i = 0; i < runs.first_size; ++i) buffer.emplace_back(runs.first[i], 0.0f);
-  for (std::size_t i = 0; i < runs.second_size; ++i) buffer.emplace_back(runs.second[i], 0.0f);
-  return buffer;
+  for (float s : history) buffer.emplace_back(s, 0.0f);
 }
 
-std::vector<float> spectrum_bins(std::span<const std::complex<float>> transformed,
-                                 std::size_t count) {
+void spectrum_bins(std::span<const std::complex<float>> transformed, std::vector<float>& bins,
+                   std::size_t count) {
   transformed = transformed.first(std::min(count, transformed.size()));
-  std::vector<float> bins;
+  bins.clear();
   bins.reserve(transformed.size());
   // The hypotenuse of two floats, formed in double: no overflow or underflow in the squares,
   // and the square root rounded once to float, as a single-precision hypot does.
@@ -29,18 +26,16 @@ std::vector<float> spectrum_bins(std::span<const std::complex<float>> transforme
     const double re = x.real(), im = x.imag();
     bins.push_back(static_cast<float>(std::sqrt(re * re + im * im)));
   }
-  return bins;
 }
 
-std::vector<float> bin_freqs(const std::atomic<float>& sample_rate, std::size_t n) {
-  std::vector<float> freqs;
+void bin_freqs(const std::atomic<float>& sample_rate, std::size_t n, std::vector<float>& freqs) {
+  freqs.clear();
   freqs.reserve(n / 2);
   const auto size = static_cast<float>(n);
   for (std::size_t i = 0; i < n / 2; ++i) {
     const float rate = sample_rate.load(std::memory_order_relaxed);
     freqs.push_back(rate * static_cast<float>(i) / size);
   }
-  return freqs;
 }
 
 namespace {
@@ -61,24 +56,19 @@ float y_of(float tilt, float magnitude) {
   return std::log10(v) * -20.0f * spectrum_y_scale + spectrum_y_offset;
 }
 
-// The x and tilt of every bin frequency; the six histories share one axis while their lengths
-// and the sample rate agree, which saves two thirds of the logarithms.
-struct BinAxis {
-  std::vector<float> freqs, x, tilt;
-
-  void update(std::vector<float>&& f) {
-    if (f == freqs && x.size() == freqs.size()) return;
-    freqs = std::move(f);
-    x.resize(freqs.size());
-    tilt.resize(freqs.size());
-    for (std::size_t i = 0; i < freqs.size(); ++i) {
-      x[i] = x_of(freqs[i]);
-      tilt[i] = tilt_of(freqs[i]);
-    }
-  }
-};
-
 }  // namespace
+
+void BinAxis::update(std::span<const float> f) {
+  if (std::equal(f.begin(), f.end(), freqs.begin(), freqs.end()) && x.size() == freqs.size())
+    return;
+  freqs.assign(f.begin(), f.end());
+  x.resize(freqs.size());
+  tilt.resize(freqs.size());
+  for (std::size_t i = 0; i < freqs.size(); ++i) {
+    x[i] = x_of(freqs[i]);
+    tilt[i] = tilt_of(freqs[i]);
+  }
+}
 
 toolkit::Pos2 spectrum_point(float freq, float magnitude) {
   return {x_of(freq), y_of(tilt_of(freq), magnitude)};
@@ -116,28 +106,34 @@ void spectrum_grid(toolkit::Painter& painter, std::vector<toolkit::Shape>& shape
 }
 
 void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter) {
-  std::array<std::vector<toolkit::Pos2>, core::trace_count> points;
-  BinAxis axis;
+  SpectrumBuffers& b = ctx.buffers.spectrum;
   for (std::size_t k = 0; k < core::trace_count; ++k) {
-    ComplexBuffer buffer = to_complex_input(*ctx.histories[k]);
+    to_complex_input(ctx.histories[k], b.transform);
     std::shared_ptr<framework::FftPlan> plan;
     {
       std::lock_guard lock(ctx.fft_planner.mutex);
-      plan = ctx.fft_planner.value.plan_forward(buffer.size());
+      plan = ctx.fft_planner.value.plan_forward(b.transform.size());
     }
-    if (!buffer.empty()) framework::transform_in_place(*plan, buffer);
-    const std::vector<float> bins = spectrum_bins(buffer, buffer.size() / 2);
-    axis.update(bin_freqs(*ctx.sample_rate, buffer.size()));
+    if (!b.transform.empty()) framework::transform_in_place(*plan, b.transform);
+    spectrum_bins(b.transform, b.bins, b.transform.size() / 2);
+    bin_freqs(*ctx.sample_rate, b.transform.size(), b.freqs);
+    b.axis.update(b.freqs);
     // spectrum_points, with the shared axis.
-    const std::size_t n = std::min(axis.freqs.size(), bins.size());
-    points[k].reserve(n);
+    const std::size_t n = std::min(b.axis.freqs.size(), b.bins.size());
+    std::vector<toolkit::Pos2>& points = b.points[k];
+    points.clear();
+    points.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-      points[k].push_back({axis.x[i], y_of(axis.tilt[i], bins[i])});
+      points.push_back({b.axis.x[i], y_of(b.axis.tilt[i], b.bins[i])});
   }
 
-  std::vector<toolkit::Shape> shapes;
+  std::vector<toolkit::Shape>& shapes = b.shapes;
+  shapes.clear();
   shapes.reserve(std::size(major_grid_freqs) + std::size(minor_grid_freqs) + core::trace_count);
   spectrum_grid(painter, shapes);
+  const std::size_t first_spectrum = shapes.size();
+  std::array<core::trace_index, core::trace_count> drawn{};  // the trace of each polyline
+  std::size_t drawn_count = 0;
   {
     std::lock_guard focus(ctx.focus_index.mutex);
     for (core::trace_index t : draw_order(ctx.focus_index.value)) {
@@ -147,12 +143,18 @@ void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter) {
         shown = ctx.show[t]->value;
       }
       if (shown) {
-        shapes.push_back(toolkit::OpenPolyline{std::move(points[t]),
+        shapes.push_back(toolkit::OpenPolyline{std::move(b.points[t]),
                                                {spectrum_line_width, ctx.palette.channels[t]}});
+        drawn[drawn_count++] = t;
       }
     }
   }
   painter.add_shapes(shapes);
+  // The polylines' points go back to their lists for the next frame.
+  for (std::size_t i = 0; i < drawn_count; ++i) {
+    b.points[drawn[i]] =
+        std::move(std::get<toolkit::OpenPolyline>(shapes[first_spectrum + i]).points);
+  }
 }
 
 }  // namespace tw::editor

@@ -11,6 +11,7 @@
 
 #include "core/shared_cells.h"
 #include "editor/frame.h"
+#include "editor/workspace.h"
 #include "toolkit/colour.h"
 #include "toolkit/painter.h"
 
@@ -43,16 +44,16 @@ inline constexpr MajorGridLine major_grid_freqs[] = {
 inline constexpr float minor_grid_freqs[] = {30,  40,  60,  70,   80,   90,   300,  400,  600,
                                              700, 800, 900, 3000, 4000, 6000, 7000, 8000, 9000};
 
-using ComplexBuffer = std::vector<std::complex<float>>;
+// The builders below replace the contents of the buffer they are given and keep its storage.
 
 // The history front to back as complex numbers with imaginary part 0.
-ComplexBuffer to_complex_input(const core::SampleHistory& history);
+void to_complex_input(std::span<const float> history, ComplexBuffer& buffer);
 // |X[i]| for the first `count` values of the transformed buffer (all of them by default). The
 // view draws bins below ⌊N/2⌋ only, so it asks for no more.
-std::vector<float> spectrum_bins(std::span<const std::complex<float>> transformed,
-                                 std::size_t count = SIZE_MAX);
+void spectrum_bins(std::span<const std::complex<float>> transformed, std::vector<float>& bins,
+                   std::size_t count = SIZE_MAX);
 // (rate × i) / N for i < ⌊N/2⌋, the rate loaded anew for every i.
-std::vector<float> bin_freqs(const std::atomic<float>& sample_rate, std::size_t n);
+void bin_freqs(const std::atomic<float>& sample_rate, std::size_t n, std::vector<float>& freqs);
 // One bin (frequency in Hz, magnitude) to window coordinates.
 toolkit::Pos2 spectrum_point(float freq, float magnitude);
 // Pairs the lists from index 0, as many pairs as the shorter one holds.
@@ -64,7 +65,7 @@ float grid_x(float freq);
 // Paints the grid labels at once and appends the 12 major and 18 minor grid lines to `shapes`.
 void spectrum_grid(toolkit::Painter& painter, std::vector<toolkit::Shape>& shapes);
 
-// One frame of the spectrum view.
+// One frame of the spectrum view, built in ctx.buffers.spectrum.
 void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter);
 
 }  // namespace tw::editor

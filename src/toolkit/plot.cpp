@@ -15,6 +15,13 @@
 
 namespace tw::toolkit {
 
+PlotItems::~PlotItems() {
+  if (!line_return_) return;
+  for (Item& item : items_) {
+    if (auto* line = std::get_if<PlotLine>(&item)) line_return_(std::move(*line));
+  }
+}
+
 void PlotItems::add_plot_line(PlotLine&& line) {
   if (line.points.empty()) return;
   items_.emplace_back(std::move(line));

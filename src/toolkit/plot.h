@@ -33,15 +33,27 @@ struct LevelLine {
 class PlotItems {
  public:
   using Item = std::variant<PlotLine, LevelLine>;
+  // Takes a line back once the plot is done with it.
+  using LineReturn = std::function<void(PlotLine&&)>;
+
+  PlotItems() = default;
+  PlotItems(const PlotItems&) = delete;
+  PlotItems& operator=(const PlotItems&) = delete;
+  // Hands the lines to the return set with return_lines_to, if any.
+  ~PlotItems();
 
   // Takes the line over; a line without points adds nothing.
   void add_plot_line(PlotLine&& line);
   void add_level_line(double y, float width, Colour colour);
+  // When the items go, once the plot has been drawn, their lines move to `sink` instead of
+  // being freed, so that a caller can keep its point storage from frame to frame.
+  void return_lines_to(LineReturn sink) { line_return_ = std::move(sink); }
 
   const std::vector<Item>& items() const { return items_; }
 
  private:
   std::vector<Item> items_;
+  LineReturn line_return_;
 };
 
 inline void add_plot_line(PlotItems& plot, PlotLine&& line) {

@@ -30,6 +30,9 @@ void expect_same(const SampleHistory& h, const std::deque<float>& model, const c
   ASSERT_EQ(h.size(), model.size()) << what;
   EXPECT_EQ(contents(h), want) << what;
   EXPECT_EQ(from_runs(h), want) << what;
+  std::vector<float> copy{-1.0f, -2.0f};  // replaced, not appended to
+  h.copy_to(copy);
+  EXPECT_EQ(copy, want) << what;
   for (std::size_t i = 0; i < model.size(); ++i) ASSERT_EQ(h[i], model[i]) << what << " " << i;
 }
 
@@ -130,6 +133,24 @@ TEST(SampleHistory, ResizeAppendsZerosAfterStaleData) {
   h.resize(2);
   h.resize(6);
   EXPECT_EQ(contents(h), (std::vector<float>{6, 5, 0, 0, 0, 0}));
+}
+
+TEST(SampleHistory, CopyKeepsTheBufferItIsGiven) {
+  // The editor copies the histories into buffers it keeps: a copy that fits must not allocate.
+  SampleHistory h(8);
+  for (int i = 1; i <= 6; ++i) h.push_front(static_cast<float>(i));
+  std::vector<float> out;
+  out.reserve(6);
+  const float* storage = out.data();
+  h.copy_to(out);
+  EXPECT_EQ(out.data(), storage);
+  h.resize(2);
+  h.copy_to(out);
+  EXPECT_EQ(out, (std::vector<float>{6, 5}));
+  EXPECT_EQ(out.data(), storage);
+  h.clear();
+  h.copy_to(out);
+  EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

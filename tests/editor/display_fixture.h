@@ -1,5 +1,8 @@
 // Test helper: a plug-in object and the DisplayContext the frame would build from it, with the
-// histories filled by the test (single-threaded, so the history locks are not taken).
+// histories filled by the test (single-threaded, so the history locks are not taken). The
+// display reads a copy of the histories, taken when the context is built as the frame takes
+// it, and builds in buffers that the fixture keeps from one context to the next, as the editor
+// keeps its workspace.
 #pragma once
 
 #include <initializer_list>
@@ -13,7 +16,9 @@ namespace tw::test {
 struct DisplayFixture {
   core::ScopePlugin plugin = core::new_scope_plugin();
   editor::TracePalette palette = editor::trace_palette();
-  editor::LockedHistories histories{};
+  editor::LockedHistories histories{};  // the shared ones
+  editor::HistoryCopies copies;         // what the display sees
+  editor::DisplayBuffers buffers;
   std::array<core::SharedFlag*, core::trace_count> show{};
 
   DisplayFixture() {
@@ -24,16 +29,18 @@ struct DisplayFixture {
   }
 
   editor::DisplayContext context(editor::TraceLineSet lines = {}) {
+    for (std::size_t k = 0; k < core::trace_count; ++k) histories[k]->copy_to(copies[k]);
     return {std::move(lines),
             *plugin.focus_index,
             palette,
             *plugin.analyze,
-            histories,
+            copies,
             *plugin.fft_planner,
             plugin.sample_rate,
             show,
             *plugin.show_sum,
-            *plugin.clip_countdown};
+            *plugin.clip_countdown,
+            buffers};
   }
 
   // Sets history k to `samples`, front first.

@@ -7,27 +7,23 @@
 #include "display_fixture.h"
 #include "editor/editor.h"
 #include "editor/traces.h"
+#include "editor_harness.h"
 #include "headless_imgui.h"
 #include "toolkit/colour.h"
 
 namespace tw::editor {
 namespace {
 
-struct NullWriter final : framework::ParameterWriter {
-  void begin_gesture(framework::Parameter&) override {}
-  void write_normalized(framework::Parameter& p, float v) override { p.set_normalized(v); }
-  void end_gesture(framework::Parameter&) override {}
-};
-
 class DisplayThroughFrame : public ::testing::Test {
  protected:
   test::HeadlessImGui gui;
   test::DisplayFixture f;
   EditorHandles handles = editor_handles(f.plugin);
-  NullWriter writer;
+  FrameWorkspace workspace;
+  test::NullWriter writer;
 
   void frame() {
-    gui.raw_frame([&] { update_frame(handles, *ImGui::GetCurrentContext(), writer); });
+    gui.raw_frame([&] { update_frame(handles, workspace, *ImGui::GetCurrentContext(), writer); });
   }
   int count_colour(toolkit::Colour c) {
     int n = 0;

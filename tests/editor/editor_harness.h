@@ -48,6 +48,13 @@ class RecordingWriter final : public framework::ParameterWriter {
   std::vector<Event> events;
 };
 
+// A host that applies the editor's writes and records nothing.
+struct NullWriter final : framework::ParameterWriter {
+  void begin_gesture(framework::Parameter&) override {}
+  void write_normalized(framework::Parameter& p, float v) override { p.set_normalized(v); }
+  void end_gesture(framework::Parameter&) override {}
+};
+
 // Key slots of the simulated keyboard (ImGui 1.86 maps its keys through io.KeyMap).
 enum TestKey {
   key_enter = 1,
@@ -162,10 +169,10 @@ class EditorFixture : public ::testing::Test {
   EditorFixture() : plugin(core::new_scope_plugin()), handles(editor::editor_handles(plugin)) {}
 
   void run_frame(float dt = 1.0f / 60.0f) {
-    ui.frame([&] { editor::update_frame(handles, ui.context(), writer); }, dt);
+    ui.frame([&] { editor::update_frame(handles, workspace, ui.context(), writer); }, dt);
   }
   std::function<void()> body() {
-    return [&] { editor::update_frame(handles, ui.context(), writer); };
+    return [&] { editor::update_frame(handles, workspace, ui.context(), writer); };
   }
   // Lays out a frame and clicks the centre of the widget of that kind and label.
   // `at` is the fraction of the widget's width from its left edge.
@@ -178,6 +185,7 @@ class EditorFixture : public ::testing::Test {
 
   core::ScopePlugin plugin;
   editor::EditorHandles handles;
+  editor::FrameWorkspace workspace;
   RecordingWriter writer;
   ImGuiHarness ui;
 };

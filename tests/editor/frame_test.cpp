@@ -1,9 +1,11 @@
 // The editor object and the frame: the handles create_editor keeps, the background, the style
-// installed for the frame only, the history locks, and the Flip reversal around the display.
+// installed for the frame only, the history locks, and the display built from the frame's copy
+// of the histories, reversed while Flip is on.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -191,9 +193,39 @@ TEST_F(FrameTest, HistoriesAreTheSameAfterAFrame) {
     std::vector<std::vector<float>> before;
     for (auto& h : plugin.histories()) before.push_back(samples(*h));
     run_frame();
-    for (std::size_t i = 0; i < core::trace_count; ++i)
+    for (std::size_t i = 0; i < core::trace_count; ++i) {
       EXPECT_EQ(samples(*plugin.histories()[i]), before[i]) << "history " << i;
+      // The display saw the frame's copy, reversed while "Flip" is on.
+      std::vector<float> seen = before[i];
+      if (c.flip) std::reverse(seen.begin(), seen.end());
+      EXPECT_EQ(workspace.histories[i], seen) << "copy " << i;
+    }
   }
+}
+
+TEST_F(FrameTest, TheFrameOfASyncClickCopiesTheEmptiedHistories) {
+  fill_histories(plugin, 50);
+  run_frame();
+  for (const auto& copy : workspace.histories) EXPECT_EQ(copy.size(), 50u);
+  const toolkit::WidgetTrace* sync = ui.find("checkbox", "Sync");
+  ASSERT_NE(sync, nullptr);
+  ui.move_to(centre_of(*sync));
+  run_frame();
+  ui.press();
+  run_frame();
+  ui.release();
+  run_frame();  // the click: the control row empties the histories before the copy
+  EXPECT_TRUE(read(*plugin.sync));
+  EXPECT_TRUE(read(*plugin.flip));  // inverted by the Sync click
+  for (std::size_t i = 0; i < core::trace_count; ++i) {
+    EXPECT_TRUE(samples(*plugin.histories()[i]).empty()) << "history " << i;
+    EXPECT_TRUE(workspace.histories[i].empty()) << "copy " << i;
+  }
+  // The capture grows them back; the next frame sees them reversed, as Flip is on now.
+  fill_histories(plugin, 3);
+  run_frame(1.0f);
+  EXPECT_EQ(workspace.histories[2], (std::vector<float>{2002, 2001, 2000}));
+  EXPECT_EQ(samples(*plugin.histories()[2]), (std::vector<float>{2000, 2001, 2002}));
 }
 
 // Everything painted below the control row, from every draw list of the frame.

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <tuple>
 
 #include "display_fixture.h"
 #include "editor/traces.h"
@@ -40,10 +42,10 @@ class AddScopeLines : public ::testing::Test {
   test::DisplayFixture f;
 
   ScopeLinesContext context(TraceLineSet l = tagged_lines()) {
-    return {std::move(l.line_sum), std::move(l.line_6),     std::move(l.line_5),
-            std::move(l.line_4),   std::move(l.line_3),     std::move(l.line_2),
-            std::move(l.line_in),  *f.plugin.show_sum,      f.show,
-            *f.plugin.focus_index, *f.plugin.clip_countdown};
+    return {std::move(l.line_sum), std::move(l.line_6),      std::move(l.line_5),
+            std::move(l.line_4),   std::move(l.line_3),      std::move(l.line_2),
+            std::move(l.line_in),  *f.plugin.show_sum,       f.show,
+            *f.plugin.focus_index, *f.plugin.clip_countdown, f.buffers.scope.spare_points};
   }
 
   // The tags of the added lines in drawing order; level lines as 100 + y.
@@ -95,6 +97,36 @@ TEST_F(AddScopeLines, LinesMoveIntoThePlotWithoutCopies) {
   add_scope_lines(ctx, items);
   ASSERT_EQ(items.items().size(), 1u);
   EXPECT_EQ(std::get<PlotLine>(items.items()[0]).points.data(), data);
+}
+
+TEST_F(AddScopeLines, PointListsComeBackForTheNextFrame) {
+  // Hidden lines give their lists back at once, added ones when the plot is done with them:
+  // every list, with its storage, is there for the next frame.
+  f.set_shown({true, false, true, false, false, false}, true);
+  TraceLineSet l = tagged_lines();
+  std::set<const toolkit::PlotPoint*> storage;
+  for (const PlotLine* line :
+       {&l.line_in, &l.line_2, &l.line_3, &l.line_4, &l.line_5, &l.line_6, &l.line_sum}) {
+    storage.insert(line->points.data());
+  }
+  PointListShelf& shelf = f.buffers.scope.spare_points;
+  {
+    ScopeLinesContext ctx = context(std::move(l));
+    toolkit::PlotItems items;
+    add_scope_lines(ctx, items);
+    EXPECT_EQ(items.items().size(), 3u);
+    EXPECT_EQ(shelf.size(), 4u);
+    // The lines drawn are still whole while the plot holds them.
+    for (const auto& item : items.items()) EXPECT_EQ(std::get<PlotLine>(item).points.size(), 1u);
+  }
+  ASSERT_EQ(shelf.size(), 7u);
+  std::set<const toolkit::PlotPoint*> back;
+  while (shelf.size() > 0) {
+    const PointList list = shelf.take();
+    EXPECT_TRUE(list.empty());
+    back.insert(list.data());
+  }
+  EXPECT_EQ(back, storage);
 }
 
 TEST_F(AddScopeLines, ClipMarkersCountDownFromAStoreOf120) {
@@ -164,6 +196,7 @@ class ScopePlotFrame : public ::testing::Test {
 
   void frame() {
     gui.frame([&] {
+      f.palette = trace_palette();  // fresh every frame, as the editor's frame makes it
       DisplayContext ctx = f.context();
       dim_unfocused_colours(ctx.focus_index, ctx.palette);
       build_scope_lines(ctx);
@@ -178,6 +211,23 @@ TEST_F(ScopePlotFrame, TakesExactly1040By480AtTheCursor) {
   EXPECT_EQ(response.min.y, 8.0f);
   EXPECT_EQ(response.max.x - response.min.x, 1040.0f);
   EXPECT_EQ(response.max.y - response.min.y, 480.0f);
+}
+
+TEST_F(ScopePlotFrame, TheNextFrameDrawsInTheSameLists) {
+  f.fill_all(std::vector<float>(300, 0.5f));
+  f.set_shown({true, true, true, true, true, true}, true);
+  const auto picture = [&] {
+    std::vector<std::tuple<float, float, ImU32>> out;
+    for (const auto& v : test::drawn_vertices(gui.list()))
+      out.emplace_back(v.pos.x, v.pos.y, v.col);
+    return out;
+  };
+  frame();
+  ASSERT_EQ(f.buffers.scope.spare_points.size(), 7u);
+  const auto first = picture();
+  frame();
+  EXPECT_EQ(f.buffers.scope.spare_points.size(), 7u);
+  EXPECT_EQ(picture(), first);
 }
 
 TEST_F(ScopePlotFrame, AutomaticBoundsAsTheUserSeesThem) {

@@ -209,7 +209,8 @@ TEST(BinFreqs, HalfTheLengthRoundedDown) {
     std::size_t n, count;
   };
   for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{8, 4}, Case{9, 4}}) {
-    const auto freqs = bin_freqs(rate, c.n);
+    std::vector<float> freqs(7, -1.0f);  // last frame's: replaced
+    bin_freqs(rate, c.n, freqs);
     ASSERT_EQ(freqs.size(), c.count) << c.n;
     for (std::size_t i = 0; i < freqs.size(); ++i) {
       EXPECT_EQ(freqs[i], 48000.0f * float(i) / float(c.n));
@@ -220,7 +221,8 @@ TEST(BinFreqs, HalfTheLengthRoundedDown) {
 TEST(SpectrumBins, HypotenuseWithoutOverflowOrUnderflow) {
   const std::vector<std::complex<float>> x{{3.0f, 4.0f}, {3e30f, 4e30f}, {3e-30f, -4e-30f},
                                            {0.0f, 0.0f}, {-1.0f, 0.0f},  {fnan, 1.0f}};
-  const std::vector<float> m = spectrum_bins(x);
+  std::vector<float> m(9, -1.0f);  // last frame's: replaced
+  spectrum_bins(x, m);
   ASSERT_EQ(m.size(), x.size());
   EXPECT_EQ(m[0], 5.0f);
   EXPECT_FLOAT_EQ(m[1], 5e30f);
@@ -228,20 +230,27 @@ TEST(SpectrumBins, HypotenuseWithoutOverflowOrUnderflow) {
   EXPECT_EQ(m[3], 0.0f);
   EXPECT_EQ(m[4], 1.0f);
   EXPECT_TRUE(std::isnan(m[5]));
-  EXPECT_EQ(spectrum_bins(x, 2).size(), 2u);
+  spectrum_bins(x, m, 2);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0], 5.0f);
 }
 
 TEST(ToComplexInput, CopiesTheRingFrontToBack) {
+  // The frame's copy of a wrapped ring, then the complex input made of it.
   core::SampleHistory h(4);
   for (int i = 0; i < 6; ++i) h.push_front(float(i));
   h.resize(4);
-  const ComplexBuffer b = to_complex_input(h);
+  std::vector<float> copy;
+  h.copy_to(copy);
+  ComplexBuffer b(6, {-1.0f, -1.0f});  // last frame's: replaced
+  to_complex_input(copy, b);
   ASSERT_EQ(b.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(b[i].real(), float(5 - i));
     EXPECT_EQ(b[i].imag(), 0.0f);
   }
-  EXPECT_TRUE(to_complex_input(core::SampleHistory()).empty());
+  to_complex_input({}, b);
+  EXPECT_TRUE(b.empty());
 }
 
 class SpectrumFrame : public ::testing::Test {

@@ -1,6 +1,9 @@
-// The audio thread capturing at "Scale" 1 while the GUI thread runs real editor frames and
-// switches change between them: no data race (this is the ThreadSanitizer case), no deadlock,
-// and whenever neither thread holds them the six histories have one length.
+// The audio thread capturing at "Scale" 1 while the GUI thread runs real editor frames that take
+// the histories, run the control row under them and copy them out, then build the display from
+// the copy while the capture goes on; "Sync", "Flip" and "Analyze" are clicked through the
+// control row and other switches change between frames: no data race (this is the
+// ThreadSanitizer case), no deadlock, and whenever neither thread holds them the six histories
+// have one length, as have the frame's copies.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,20 +15,13 @@
 #include <mutex>
 #include <thread>
 
-#include "display_fixture.h"
 #include "editor/editor.h"
-#include "headless_imgui.h"
+#include "editor_harness.h"
 
 namespace tw::editor {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct NullWriter final : framework::ParameterWriter {
-  void begin_gesture(framework::Parameter&) override {}
-  void write_normalized(framework::Parameter& p, float v) override { p.set_normalized(v); }
-  void end_gesture(framework::Parameter&) override {}
-};
 
 void set(core::SharedFlag& f, bool on) {
   std::lock_guard lock(f.mutex);
@@ -55,6 +51,7 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> audio_blocks{0}, frames{0};
+  int sync_clicks = 0, flip_changes = 0, scope_frames = 0, spectrum_frames = 0;  // GUI thread
   constexpr auto run_for = 2s;
 
   auto audio = std::async(std::launch::async, [&] {
@@ -93,17 +90,27 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
   });
 
   auto gui_thread = std::async(std::launch::async, [&] {
-    test::HeadlessImGui gui;
+    test::ImGuiHarness ui;
     EditorHandles handles = editor_handles(plugin);
-    NullWriter writer;
+    FrameWorkspace workspace;
+    test::NullWriter writer;
     int mismatches = 0;
+    const auto body = [&] { update_frame(handles, workspace, ui.context(), writer); };
+    // Clicks through the control row, each on the row laid out by the frame before: "Sync"
+    // (which empties the histories under their locks and inverts Flip), "Flip" (empties them
+    // too) and "Analyze" (switches the view). In the spectrum view "Sync" and "Flip" are not
+    // there, so every second "Analyze" click brings the oscilloscope back.
+    struct Target {
+      const char* kind;
+      const char* label;
+    };
+    constexpr Target targets[] = {
+        {"checkbox", "Sync"}, {"checkbox", "Flip"}, {"compact_checkbox", "Analyze"}};
+    const ImVec2 away{-100.0f, -100.0f};
     const auto end = std::chrono::steady_clock::now() + run_for;
     for (int i = 0; std::chrono::steady_clock::now() < end || audio_blocks.load() < 50; ++i) {
-      // The switches change between frames, on the GUI thread, as the control row does.
-      if (i % 5 == 0) set(*plugin.sync, i % 10 == 0);
+      // Other switches change between frames, on the GUI thread, as the control row does.
       if (i % 7 == 0) set(*plugin.alt_sync, i % 14 == 0);
-      if (i % 3 == 0) set(*plugin.flip, i % 6 == 0);
-      if (i % 11 == 0) set(*plugin.analyze, i % 22 == 0);
       set(*plugin.show_sum, i % 4 != 0);
       const std::array<core::FlagHandle, 6> show{plugin.show_in, plugin.show_2, plugin.show_3,
                                                  plugin.show_4,  plugin.show_5, plugin.show_6};
@@ -112,8 +119,28 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
         std::lock_guard lock(plugin.focus_index->mutex);
         plugin.focus_index->value = core::trace_index(i % 6);
       }
-      gui.raw_frame([&] { update_frame(handles, *ImGui::GetCurrentContext(), writer); });
+      const int phase = i % 8;
+      if (phase == 0) {
+        const Target& t = targets[std::size_t(i / 8) % std::size(targets)];
+        const toolkit::WidgetTrace* w = ui.find(t.kind, t.label);
+        ui.move_to(w != nullptr ? test::centre_of(*w) : away);
+      } else if (phase == 1) {
+        ui.press();
+      } else if (phase == 2) {
+        ui.release();  // the click
+      } else {
+        ui.move_to(away);
+      }
+      // Idle frames of a tenth of a second keep two clicks from making a double click.
+      const bool sync_before = test::read(*plugin.sync), flip_before = test::read(*plugin.flip);
+      ui.frame(body, phase < 3 ? 1.0f / 60.0f : 0.1f);
+      sync_clicks += test::read(*plugin.sync) != sync_before;
+      flip_changes += test::read(*plugin.flip) != flip_before;
+      ++(test::read(*plugin.analyze) ? spectrum_frames : scope_frames);
       if (!one_length(histories)) ++mismatches;
+      // The display's copy was taken under one holding of the six locks.
+      for (const auto& copy : workspace.histories)
+        if (copy.size() != workspace.histories[0].size()) ++mismatches;
       frames.fetch_add(1);
       // An editor's frames come 15 ms apart. Back to back, this thread would take the locks
       // again the moment it let them go, and a loaded machine could starve the audio thread.
@@ -136,7 +163,13 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
   EXPECT_TRUE(one_length(histories));
   EXPECT_GT(frames.load(), 5);
   EXPECT_GT(audio_blocks.load(), 50);
-  std::printf("%d frames, %d audio blocks\n", frames.load(), audio_blocks.load());
+  // The clicks reached the control row: both views were drawn, Sync and Flip changed.
+  EXPECT_GT(sync_clicks, 0);
+  EXPECT_GT(flip_changes, sync_clicks);  // a Sync click inverts Flip, and Flip is clicked too
+  EXPECT_GT(scope_frames, 0);
+  EXPECT_GT(spectrum_frames, 0);
+  std::printf("%d frames (%d of the spectrum), %d audio blocks, %d Sync clicks\n", frames.load(),
+              spectrum_frames, audio_blocks.load(), sync_clicks);
 }
 
 }  // namespace

@@ -74,10 +74,19 @@ std::vector<double> ys(const PlotLine& line) {
 class ScopeTraceLines : public ::testing::Test {
  protected:
   test::DisplayFixture f;
+  TraceLineSet last;
+
+  // The lists of the previous build come back first, as the plot hands them back after a
+  // frame: every build after the first fills lists that held other points.
   TraceLineSet build() {
+    for (PlotLine* l : {&last.line_in, &last.line_2, &last.line_3, &last.line_4, &last.line_5,
+                        &last.line_6, &last.line_sum}) {
+      f.buffers.scope.spare_points.give_back(std::move(l->points));
+    }
     DisplayContext ctx = f.context();
     dim_unfocused_colours(ctx.focus_index, ctx.palette);
     build_scope_lines(ctx);
+    last = ctx.lines;
     return std::move(ctx.lines);
   }
 };
@@ -183,21 +192,26 @@ TEST_F(ScopeTraceLines, SamplesPassUnchangedEvenWhenNotFinite) {
 }
 
 TEST(SumHistory, ReadsTheRingFrontToBack) {
-  // Pushing past the capacity wraps the ring; the copy must still run front to back.
+  // Pushing past the capacity wraps the ring; the frame's copy, and the sum made of it, must
+  // still run front to back.
   core::SampleHistory h(4);
   for (int i = 0; i < 7; ++i) h.push_front(float(i));
   h.resize(4);
-  EXPECT_EQ(sum_history(h), (SumHistory{6, 5, 4, 3}));
+  std::vector<float> copy;
+  h.copy_to(copy);
+  SumHistory sum{9.0f, 9.0f, 9.0f, 9.0f, 9.0f};  // last frame's, longer: replaced
+  sum_history(copy, sum);
+  EXPECT_EQ(sum, (SumHistory{6, 5, 4, 3}));
 }
 
 TEST(TracePoints, LongerAuxHistoryAddsNothingPastTheSum) {
-  core::SampleHistory aux;
-  for (float s : {1.0f, 2.0f, 3.0f}) aux.push_front(s);
+  const std::vector<float> aux{3.0f, 2.0f, 1.0f};
   core::SharedFlag shown;
   shown.value = true;
   SumHistory sum{10.0f};
-  const PointList points = collect_trace_points_aux(aux, shown, sum);
-  EXPECT_EQ(points.size(), 3u);
+  PointList points(5, {7.0, 7.0});  // last frame's: replaced
+  collect_trace_points_aux(aux, shown, sum, points);
+  EXPECT_EQ(points, (PointList{{0.0, 3.0}, {1.0, 2.0}, {2.0, 1.0}}));
   EXPECT_EQ(sum, (SumHistory{13.0f}));
 }
 
