@@ -144,37 +144,6 @@ BENCHMARK(BM_ProcessSubnormalInput)
     ->Args({24, 0})
     ->Args({24, 1});
 
-// An editor frame with Flip on reverses each history and restores it while holding the locks
-// (the audio thread waits meanwhile). Between two frames the capture adds about `range(1)`
-// samples, so the ring buffer wraps at a new place every time. The history has the room that
-// reserve_histories makes at 48 kHz and the window of range(0) samples.
-void BM_HistoryFlipFrame(benchmark::State& state) {
-  const auto window = static_cast<std::size_t>(state.range(0));
-  const auto added = static_cast<std::size_t>(state.range(1));
-  tw::core::SampleHistory h;
-  h.reserve(48001);
-  h.resize(window);
-  float v = 0.0f;
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (std::size_t i = 0; i < added; ++i) {
-      h.push_front(v += 1.0f);
-      h.resize(window);
-    }
-    state.ResumeTiming();
-    h.reverse();
-    benchmark::DoNotOptimize(h.runs().first);
-    h.reverse();
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * window));
-}
-BENCHMARK(BM_HistoryFlipFrame)
-    ->ArgNames({"window", "added"})
-    ->Args({4800, 720})
-    ->Args({48000, 720})
-    ->Args({48000, 24000});
-
 void block_args(benchmark::internal::Benchmark* b) {
   for (int64_t channels : {2, 1})
     for (int64_t frames : {64, 512, 4096}) b->Args({frames, channels});

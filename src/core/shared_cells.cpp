@@ -24,13 +24,6 @@ void SampleHistory::lengthen(std::size_t length) {
   length_ = length;
 }
 
-void SampleHistory::reverse() {
-  if (length_ < 2) return;
-  make_contiguous();
-  std::reverse(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
-               buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + length_));
-}
-
 SampleHistory::Runs SampleHistory::runs() const {
   const float* data = buffer_.data();
   if (length_ == 0) return {data, 0, nullptr, 0};
@@ -51,32 +44,6 @@ void SampleHistory::grow(std::size_t min_capacity) {
   for (std::size_t i = 0; i < length_; ++i) bigger[i] = buffer_[physical(i)];
   buffer_.swap(bigger);
   start_ = 0;
-}
-
-void SampleHistory::make_contiguous() {
-  if (start_ + length_ <= buffer_.size()) return;
-  // The samples wrap: the front part lies at [start_, capacity), the back part at [0, tail),
-  // with the free room between them. When one part fits into the free room, two moves of
-  // length_ samples in total join them; otherwise (nearly full) rotate the whole buffer.
-  // All in place, no second buffer, and O(length) unless the buffer is nearly full anyway.
-  float* data = buffer_.data();
-  const std::size_t cap = buffer_.size();
-  const std::size_t head = cap - start_;
-  const std::size_t tail = length_ - head;
-  const std::size_t room = cap - length_;
-  if (head <= room) {
-    std::memmove(data + head, data, tail * sizeof(float));
-    std::memcpy(data, data + start_, head * sizeof(float));
-    start_ = 0;
-  } else if (tail <= room) {
-    std::memmove(data + start_ - tail, data + start_, head * sizeof(float));
-    std::memcpy(data + cap - tail, data, tail * sizeof(float));
-    start_ -= tail;
-  } else {
-    std::rotate(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
-                buffer_.end());
-    start_ = 0;
-  }
 }
 
 }  // namespace tw::core

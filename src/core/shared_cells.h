@@ -56,7 +56,6 @@ class SampleHistory {
       lengthen(length);
   }
   void clear() { length_ = 0; }
-  void reverse();  // in place: position i moves to n - 1 - i
 
   // Walks from the front to the back.
   template <class F>
@@ -82,7 +81,6 @@ class SampleHistory {
   }
   void grow(std::size_t min_capacity);
   void lengthen(std::size_t length);  // resize to more than length_
-  void make_contiguous();
 
   std::vector<float> buffer_;
   std::size_t start_ = 0;

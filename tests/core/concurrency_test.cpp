@@ -4,6 +4,7 @@
 // nor break the equal-length rule. Also the ThreadSanitizer stress case.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -42,6 +43,7 @@ TEST_F(CaptureTest, AudioThreadAndEditorFramesTogether) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   int frames = 0;
   int mismatches = 0;
+  std::array<std::vector<float>, trace_count> copies;
   while (std::chrono::steady_clock::now() < deadline || audio_calls.load() < 20) {
     ++frames;
     // Parameter changes from the GUI and main threads while the audio runs.
@@ -57,17 +59,13 @@ TEST_F(CaptureTest, AudioThreadAndEditorFramesTogether) {
     const std::size_t len = histories[0]->value.size();
     for (const auto& h : histories)
       if (h->value.size() != len) ++mismatches;
-    for (const auto& h : histories) h->value.reverse();
-    float checksum = 0.0f;
-    for (const auto& h : histories) {
-      const auto runs = h->value.runs();
-      if (runs.first_size > 0) checksum += runs.first[0];
-    }
-    (void)checksum;
-    for (const auto& h : histories) h->value.reverse();
+    // As an editor frame: empty them now and then, copy all six out under the one holding.
     if (frames % 5 == 0)
       for (const auto& h : histories) h->value.clear();
+    for (std::size_t k = 0; k < trace_count; ++k) histories[k]->value.copy_to(copies[k]);
     for (std::size_t k = trace_count; k-- > 0;) histories[k]->mutex.unlock();
+    for (std::size_t k = 1; k < trace_count; ++k)
+      if (copies[k].size() != copies[0].size()) ++mismatches;
     plugin.clip_countdown->store(std::max(0.0f, plugin.clip_countdown->load() - 1.0f));
     std::this_thread::yield();
   }

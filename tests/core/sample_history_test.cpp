@@ -43,10 +43,9 @@ TEST(SampleHistory, StartsEmptyWithItsCapacity) {
   EXPECT_EQ(h.runs().first_size + h.runs().second_size, 0u);
 }
 
-TEST(SampleHistory, ReverseAtEveryWrapOffset) {
+TEST(SampleHistory, CopyAtEveryWrapOffset) {
   // Capacity 8, lengths with more and less free room than either wrapped part, the front at
-  // every physical position: the reversed order must be the model's whatever the wrap, and
-  // reversing twice restores it.
+  // every physical position: walking and copying out give the model's order whatever the wrap.
   for (const int length : {2, 5, 7, 8})
     for (std::size_t offset = 0; offset < 8; ++offset) {
       SampleHistory h(8);
@@ -62,13 +61,7 @@ TEST(SampleHistory, ReverseAtEveryWrapOffset) {
         model.push_front(static_cast<float>(v));
       }
       ASSERT_EQ(h.capacity(), 8u) << offset;
-      expect_same(h, model, "before");
-      h.reverse();
-      std::reverse(model.begin(), model.end());
-      expect_same(h, model, "reversed");
-      h.reverse();
-      std::reverse(model.begin(), model.end());
-      expect_same(h, model, "restored");
+      expect_same(h, model, "wrapped");
       EXPECT_EQ(h.capacity(), 8u);
     }
 }
@@ -95,8 +88,8 @@ TEST(SampleHistory, RandomOperationsMatchADeque) {
       }
       h.write(model.size() + 3, 123.0f);  // past the end: ignored
     } else if (op < 97) {
-      h.reverse();
-      std::reverse(model.begin(), model.end());
+      h.write(0, 0.5f);  // the front, wherever the ring has it
+      if (!model.empty()) model[0] = 0.5f;
     } else {
       h.clear();
       model.clear();
