@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "core/plugin_identity.h"
 #include "editor/compact_checkbox.h"
 #include "framework/parameter_slider.h"
 #include "toolkit/widgets.h"
@@ -50,11 +51,17 @@ void control_row_group(ControlRowContext& ctx) {
   draw_control_row(ctx);
 }
 
+const std::string& credit_line() {
+  static const std::string line = "by " + core::plugin_identity().vendor +
+                                  " with the Tracewinder plug-in framework and Dear ImGui";
+  return line;
+}
+
 void draw_control_row(ControlRowContext& ctx) {
   core::ScopeParams& params = ctx.params;
   framework::ParameterWriter& writer = ctx.param_setter;
 
-  toolkit::hover_text(toolkit::label("Tracewinder"), credit_line);
+  toolkit::hover_text(toolkit::label("Tracewinder"), credit_line());
   framework::ParameterSlider(params.free_gain, writer, 30.0f).show();
   toolkit::spacer(spacer_length);
 

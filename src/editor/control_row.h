@@ -2,13 +2,15 @@
 // the sync and flip switches and the trace switches, with what their clicks imply.
 #pragma once
 
+#include <string>
+
 #include "editor/frame.h"
 
 namespace tw::editor {
 
-// The title's hover text.
-inline constexpr const char* credit_line =
-    "by Velmor with the Tracewinder plug-in framework and Dear ImGui";
+// The title's hover text: the plug-in's maker, then the framework and the GUI toolkit that the
+// editor is built on.
+const std::string& credit_line();
 
 // Lays out the row's widgets in the current horizontal row. Runs inside the frame's hold on the
 // six histories; takes every other lock singly (focus_cycle holds focus_index around one show

@@ -166,7 +166,7 @@ TEST_F(ControlRowTest, HoverTexts) {
     const char* label;
     const char* hover;
   } cases[] = {
-      {"label", "Tracewinder", editor::credit_line},
+      {"label", "Tracewinder", editor::credit_line().c_str()},
       {"button", "Toggle Focus", "Change the drawing order of waveforms"},
       {"checkbox", "Sync", "Lock drawing to timing"},
       {"checkbox", "Alt Sync", "Try this if Sync doesn't work"},
@@ -181,8 +181,8 @@ TEST_F(ControlRowTest, HoverTexts) {
     ASSERT_NE(t, nullptr) << c.label;
     EXPECT_EQ(t->hover_text, c.hover) << c.label;
   }
-  EXPECT_EQ(std::string(editor::credit_line).rfind("by Velmor with ", 0), 0u);
-  EXPECT_EQ(std::string(editor::credit_line).find('\n'), std::string::npos);
+  EXPECT_EQ(editor::credit_line(),
+            "by Velmor with the Tracewinder plug-in framework and Dear ImGui");
 }
 
 TEST_F(ControlRowTest, TooltipAppearsAfterTheHoverDelay) {
