@@ -205,16 +205,27 @@ TEST_F(SpectrumGrid, AToneLiesOnTheLineOfItsFrequency) {
 
 TEST(BinFreqs, HalfTheLengthRoundedDown) {
   std::atomic<float> rate{48000.0f};
-  struct Case {
-    std::size_t n, count;
-  };
-  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{8, 4}, Case{9, 4}}) {
+  // The bins below half the length, in Hz at 48 kHz: 0 Hz first, then steps of rate / N.
+  const struct {
+    std::size_t n;
+    std::vector<float> want;
+  } cases[] = {{0, {}},
+               {1, {}},
+               {2, {0.0f}},
+               {8, {0.0f, 6000.0f, 12000.0f, 18000.0f}},
+               {9, {0.0f, 5333.3335f, 10666.667f, 16000.0f}},
+               {48000, {}}};
+  for (const auto& c : cases) {
     std::vector<float> freqs(7, -1.0f);  // last frame's: replaced
     bin_freqs(rate, c.n, freqs);
-    ASSERT_EQ(freqs.size(), c.count) << c.n;
-    for (std::size_t i = 0; i < freqs.size(); ++i) {
-      EXPECT_EQ(freqs[i], 48000.0f * float(i) / float(c.n));
+    if (c.n == 48000) {
+      // One second of audio: every bin is a whole hertz, up to 23999 Hz.
+      ASSERT_EQ(freqs.size(), 24000u);
+      EXPECT_EQ(freqs[1000], 1000.0f);
+      EXPECT_EQ(freqs.back(), 23999.0f);
+      continue;
     }
+    EXPECT_EQ(freqs, c.want) << c.n;
   }
 }
 
