@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "hostlib/clap_host.h"
+#include "hostlib/command_line.h"
 #include "hostlib/gui_host.h"
 #include "hostlib/vst3_host.h"
 #include "hostlib/vst3_host_context.h"
@@ -106,32 +107,25 @@ Module module_at(const std::string& arg) {
 
 Options parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
+  tw::hostlib::CommandLine args(argc, argv);
+  for (std::string a; args.next(a);) {
     if (a == "--module") {
-      o.modules.push_back(module_at(next()));
+      o.modules.push_back(module_at(args.value()));
     } else if (a == "--case") {
-      o.cases.push_back(next());
+      o.cases.push_back(args.value());
     } else if (a == "--format") {
-      const std::string f = next();
+      const std::string f = args.value();
       o.formats = {f == "vst3" ? Format::vst3 : Format::clap};
     } else if (a == "--seconds") {
-      o.seconds = std::atof(next().c_str());
+      o.seconds = std::atof(args.value().c_str());
     } else if (a == "--block") {
-      o.block = static_cast<uint32_t>(std::atoi(next().c_str()));
+      o.block = static_cast<uint32_t>(std::atoi(args.value().c_str()));
     } else if (a == "--no-reference") {
       o.reference = false;
     } else if (a == "--screenshots") {
-      o.screenshots = next();
+      o.screenshots = args.value();
     } else if (a == "--analyze-at") {
-      if (std::sscanf(next().c_str(), "%d,%d", &o.analyze_x, &o.analyze_y) != 2) std::exit(2);
+      if (std::sscanf(args.value().c_str(), "%d,%d", &o.analyze_x, &o.analyze_y) != 2) std::exit(2);
     } else {
       std::fprintf(stderr,
                    "usage: bench_realtime [--module PATH]... [--seconds N] [--block N] "

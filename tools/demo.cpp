@@ -22,6 +22,7 @@
 #include <X11/Xlib.h>
 
 #include "hostlib/clap_host.h"
+#include "hostlib/command_line.h"
 #include "hostlib/gui_host.h"
 #include "hostlib/vst3_host.h"
 
@@ -46,24 +47,17 @@ struct Options {
 
 Options parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
+  tw::hostlib::CommandLine args(argc, argv);
+  for (std::string a; args.next(a);) {
     if (a == "--vst3") o.vst3 = true;
     else if (a == "--clap") o.vst3 = false;
-    else if (a == "--seconds") o.seconds = std::atof(next().c_str());
-    else if (a == "--screenshot") o.screenshot = next();
-    else if (a == "--frames") o.frames = std::atoi(next().c_str());
-    else if (a == "--scale") o.scale = std::atof(next().c_str());
+    else if (a == "--seconds") o.seconds = std::atof(args.value().c_str());
+    else if (a == "--screenshot") o.screenshot = args.value();
+    else if (a == "--frames") o.frames = std::atoi(args.value().c_str());
+    else if (a == "--scale") o.scale = std::atof(args.value().c_str());
     else if (a == "--click") {
       int x = 0, y = 0;
-      if (std::sscanf(next().c_str(), "%d,%d", &x, &y) != 2) {
+      if (std::sscanf(args.value().c_str(), "%d,%d", &x, &y) != 2) {
         std::fprintf(stderr, "--click takes X,Y\n");
         std::exit(2);
       }
