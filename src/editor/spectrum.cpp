@@ -74,13 +74,13 @@ toolkit::Pos2 spectrum_point(float freq, float magnitude) {
   return {x_of(freq), y_of(tilt_of(freq), magnitude)};
 }
 
-std::vector<toolkit::Pos2> spectrum_points(std::span<const float> freqs,
-                                           std::span<const float> magnitudes) {
-  const std::size_t n = std::min(freqs.size(), magnitudes.size());
-  std::vector<toolkit::Pos2> points;
+void spectrum_points(const BinAxis& axis, std::span<const float> magnitudes,
+                     std::vector<toolkit::Pos2>& points) {
+  const std::size_t n = std::min(axis.freqs.size(), magnitudes.size());
+  points.clear();
   points.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) points.push_back(spectrum_point(freqs[i], magnitudes[i]));
-  return points;
+  for (std::size_t i = 0; i < n; ++i)
+    points.push_back({axis.x[i], y_of(axis.tilt[i], magnitudes[i])});
 }
 
 float grid_x(float freq) {
@@ -118,13 +118,7 @@ void draw_spectrum(DisplayContext& ctx, toolkit::Painter& painter) {
     spectrum_bins(b.transform, b.bins, b.transform.size() / 2);
     bin_freqs(*ctx.sample_rate, b.transform.size(), b.freqs);
     b.axis.update(b.freqs);
-    // spectrum_points, with the shared axis.
-    const std::size_t n = std::min(b.axis.freqs.size(), b.bins.size());
-    std::vector<toolkit::Pos2>& points = b.points[k];
-    points.clear();
-    points.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-      points.push_back({b.axis.x[i], y_of(b.axis.tilt[i], b.bins[i])});
+    spectrum_points(b.axis, b.bins, b.points[k]);
   }
 
   std::vector<toolkit::Shape>& shapes = b.shapes;

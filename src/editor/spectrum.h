@@ -56,9 +56,10 @@ void spectrum_bins(std::span<const std::complex<float>> transformed, std::vector
 void bin_freqs(const std::atomic<float>& sample_rate, std::size_t n, std::vector<float>& freqs);
 // One bin (frequency in Hz, magnitude) to window coordinates.
 toolkit::Pos2 spectrum_point(float freq, float magnitude);
-// Pairs the lists from index 0, as many pairs as the shorter one holds.
-std::vector<toolkit::Pos2> spectrum_points(std::span<const float> freqs,
-                                           std::span<const float> magnitudes);
+// Pairs the axis's bins with the magnitudes from index 0, as many pairs as the shorter list
+// holds, each mapped as spectrum_point maps it (the axis keeps x and tilt of its frequencies).
+void spectrum_points(const BinAxis& axis, std::span<const float> magnitudes,
+                     std::vector<toolkit::Pos2>& points);
 // 285 · log10 f, the grid's x before the offset.
 float grid_x(float freq);
 
