@@ -30,17 +30,13 @@ std::array<core::SharedFlag*, core::trace_count> show_flags(FrameContext& f) {
 }
 
 // The filled rectangle under everything the panel shows later: unbounded, so it covers the
-// whole panel, clipped to the panel's own rectangle (not the inner clip, which leaves out part
-// of the margin).
+// whole panel, cut to the panel's own rectangle (the panel clips its contents there too).
 void paint_background() {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  ImDrawList& painter = *window->DrawList;
   constexpr float inf = std::numeric_limits<float>::infinity();
   ImRect r(ImVec2(-inf, -inf), ImVec2(inf, inf));
   r.ClipWith(window->Rect());
-  painter.PushClipRect(window->Rect().Min, window->Rect().Max, false);
-  painter.AddRectFilled(r.Min, r.Max, toolkit::to_imgui(background_fill), 0.0f);
-  painter.PopClipRect();
+  window->DrawList->AddRectFilled(r.Min, r.Max, toolkit::to_imgui(background_fill), 0.0f);
 }
 
 }  // namespace
