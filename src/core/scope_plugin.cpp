@@ -2,6 +2,10 @@
 // sample of the main input and the five auxiliary inputs goes, times the smoothed input gain,
 // into the six shared histories, which are then fitted to the "Length" window. With "Sync" on,
 // a beat or bar boundary moves the writing position back to the front (see sync below).
+//
+// The audio thread never waits for the editor: it tries the six history locks once per piece,
+// and when the editor holds them it keeps the piece's writes aside (CaptureBacklog) and makes
+// them, in order and before the next piece's, once it gets the locks.
 #include "core/scope_plugin.h"
 
 #include <algorithm>
@@ -20,6 +24,15 @@ constexpr std::size_t initial_history_capacity = 130;
 constexpr float clip_threshold = 1.0f;
 constexpr float clip_hold = 120.0f;
 constexpr double longest_length_ms = 1000.0;
+// The kept-aside room: a quarter of a second of kept samples, at 192 kHz at least (so a host at a
+// low rate gets more time, not less) and at 768 kHz at most; a frame holds the histories for a
+// fraction of a millisecond, so only an editor stalled for longer than this makes the audio
+// thread wait. 48000 kept samples take 1.1 MB. A run starts at every change of "Length", every
+// sync boundary and every switch between pushing and writing: 4096 of them is plenty.
+constexpr double kept_aside_seconds = 0.25;
+constexpr float kept_aside_min_rate = 192000.0f;
+constexpr float kept_aside_max_rate = 768000.0f;
+constexpr std::size_t kept_aside_runs = 4096;
 // A history never exceeds this many samples: a host reporting an absurd sample rate must not
 // make the audio thread allocate gigabytes. 1000 ms at 768 kHz (768 000 samples) still fits.
 constexpr std::size_t max_history_length = 1'000'000;
@@ -47,13 +60,18 @@ std::size_t history_length(float length_ms, uint64_t per_ms) {
   return static_cast<std::size_t>(std::min<uint64_t>(ms * per_ms, max_history_length));
 }
 
-int32_t wrapping_add(int32_t v, int32_t d) {
-  return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
+std::size_t kept_aside_room(float sample_rate) {
+  const float rate = std::clamp(sample_rate, kept_aside_min_rate, kept_aside_max_rate);
+  return static_cast<std::size_t>(static_cast<double>(rate) * kept_aside_seconds);
 }
 
-bool read_flag(SharedFlag& flag) {
-  std::lock_guard<std::mutex> lock(flag.mutex);
-  return flag.value;
+using HistoryCells = std::array<Locked<SampleHistory>*, trace_count>;
+using HistoryValues = std::array<SampleHistory*, trace_count>;
+
+HistoryValues values_of(const HistoryCells& cells) {
+  HistoryValues v;
+  for (std::size_t k = 0; k < trace_count; ++k) v[k] = &cells[k]->value;
+  return v;
 }
 
 template <class T>
@@ -68,22 +86,34 @@ void write_cell(Locked<T>& cell, T value) {
   cell.value = value;
 }
 
-// Holds the six histories, taken in trace order and released in reverse order.
-class SixLocked {
- public:
-  explicit SixLocked(const std::array<Locked<SampleHistory>*, trace_count>& h) : h_(h) {
-    for (auto* cell : h_) cell->mutex.lock();
-  }
-  ~SixLocked() {
-    for (std::size_t i = trace_count; i-- > 0;) h_[i]->mutex.unlock();
-  }
-  SixLocked(const SixLocked&) = delete;
-  SixLocked& operator=(const SixLocked&) = delete;
+// A switch as the audio thread reads it: tried, never waited for; while the editor holds it,
+// the value read last.
+bool try_read(SharedFlag& flag, bool& last) {
+  std::unique_lock<std::mutex> lock(flag.mutex, std::try_to_lock);
+  if (lock.owns_lock()) last = flag.value;
+  return last;
+}
 
-  SampleHistory& operator[](std::size_t i) { return h_[i]->value; }
+// The two writing positions of Sync, taken for the piece and put back at its end. Only the
+// audio thread takes these cells, so the locks never wait.
+class SyncCounters {
+ public:
+  SyncCounters(Locked<int32_t>& index, Locked<int32_t>& alt_counter)
+      : index(read_cell(index)), alt_counter(read_cell(alt_counter)),
+        index_cell_(index), alt_cell_(alt_counter) {}
+  ~SyncCounters() {
+    write_cell(index_cell_, index);
+    write_cell(alt_cell_, alt_counter);
+  }
+  SyncCounters(const SyncCounters&) = delete;
+  SyncCounters& operator=(const SyncCounters&) = delete;
+
+  int32_t index = 0;
+  int32_t alt_counter = 0;
 
  private:
-  const std::array<Locked<SampleHistory>*, trace_count>& h_;
+  Locked<int32_t>& index_cell_;
+  Locked<int32_t>& alt_cell_;
 };
 
 // One piece's six ports: the main port and the five auxiliary ports, any missing one empty.
@@ -118,7 +148,7 @@ struct Ports {
 // The values of one kept sample for the six histories: the main input times the gain, and each
 // auxiliary input times the gain unless it carries the main input's very sample (then 0).
 struct KeptValues {
-  float v[trace_count];
+  CaptureBacklog::Values v;
 
   KeptValues(const Ports& ports, uint32_t ch, uint32_t i, float gain) {
     const float main = ports.samples(0, ch)[i];
@@ -134,6 +164,58 @@ struct KeptValues {
       if (std::fabs(x) > clip_threshold) return true;
     return false;
   }
+};
+
+// Where one piece's history writes go. The six locks are tried once, in index order: held, the
+// writes kept aside earlier are made first and the piece's go straight into the histories; not
+// held (the editor has them), the piece's writes are kept aside. Only when the kept-aside room
+// is used up does the piece wait for the locks, with nothing else held, and then it goes on
+// writing directly. The locks are released in reverse order at the end of the piece.
+class HistoryWriter {
+ public:
+  HistoryWriter(const HistoryCells& cells, CaptureBacklog& kept_aside)
+      : cells_(cells), histories_(values_of(cells)), kept_aside_(kept_aside) {
+    std::size_t taken = 0;
+    while (taken < trace_count && cells_[taken]->mutex.try_lock()) ++taken;
+    if (taken == trace_count) {
+      hold();
+    } else {
+      while (taken-- > 0) cells_[taken]->mutex.unlock();
+    }
+  }
+  ~HistoryWriter() {
+    if (!holding_) return;
+    for (std::size_t k = trace_count; k-- > 0;) cells_[k]->mutex.unlock();
+  }
+  HistoryWriter(const HistoryWriter&) = delete;
+  HistoryWriter& operator=(const HistoryWriter&) = delete;
+
+  void push(const KeptValues& kept, std::size_t length) {
+    if (!holding_ && !kept_aside_.push(kept.v, length)) wait_for_histories();
+    if (holding_)
+      for (std::size_t k = 0; k < trace_count; ++k) push_and_fit(*histories_[k], kept.v[k], length);
+  }
+  void write(int32_t index, const KeptValues& kept, std::size_t length) {
+    if (!holding_ && !kept_aside_.write(index, kept.v, length)) wait_for_histories();
+    if (holding_)
+      for (std::size_t k = 0; k < trace_count; ++k)
+        write_and_fit(*histories_[k], index, kept.v[k], length);
+  }
+
+ private:
+  void hold() {
+    holding_ = true;
+    if (!kept_aside_.empty()) kept_aside_.write_into(histories_);
+  }
+  [[gnu::noinline, gnu::cold]] void wait_for_histories() {
+    for (auto* cell : cells_) cell->mutex.lock();
+    hold();
+  }
+
+  const HistoryCells& cells_;
+  const HistoryValues histories_;
+  CaptureBacklog& kept_aside_;
+  bool holding_ = false;
 };
 
 }  // namespace
@@ -177,53 +259,68 @@ ScopePlugin new_scope_plugin() {
   p.analyze = flag(false);
   p.sample_rate = std::make_shared<std::atomic<float>>(44100.0f);
   p.saved_scale = std::make_shared<std::atomic<int32_t>>(24);
+  p.capture_state = std::make_unique<CaptureState>();
   return p;
 }
 
 void ScopePlugin::reserve_histories(float rate) {
+  reserve_histories(rate, kept_aside_room(rate));
+}
+
+void ScopePlugin::reserve_histories(float rate, std::size_t kept_aside_room) {
   // One more than the window: a kept sample is added at the front before the back is trimmed.
   const std::size_t room =
       history_length(static_cast<float>(longest_length_ms), samples_per_ms(rate)) + 1;
   const auto h = histories();
-  const std::array<Locked<SampleHistory>*, trace_count> cells = {
-      h[0].get(), h[1].get(), h[2].get(), h[3].get(), h[4].get(), h[5].get()};
-  SixLocked locked(cells);
-  for (std::size_t k = 0; k < trace_count; ++k) locked[k].reserve(room);
+  const HistoryCells cells = {h[0].get(), h[1].get(), h[2].get(),
+                              h[3].get(), h[4].get(), h[5].get()};
+  // Not the audio thread: it may wait for the editor, and no process call runs meanwhile.
+  for (auto* cell : cells) cell->mutex.lock();
+  CaptureBacklog& kept_aside = capture_state->kept_aside;
+  if (!kept_aside.empty()) kept_aside.write_into(values_of(cells));
+  for (auto* cell : cells) cell->value.reserve(room);
+  for (std::size_t k = trace_count; k-- > 0;) cells[k]->mutex.unlock();
+  kept_aside.reserve(kept_aside_room, kept_aside_runs);
 }
 
 ProcessResult ScopePlugin::capture(const BlockChannels& main,
                                    std::span<const BlockChannels> aux_inputs,
                                    const TransportInfo& transport) {
   ScopeParams& p = *params;
+  CaptureState& state = *capture_state;
   sample_rate->store(transport.sample_rate, std::memory_order_relaxed);
   const Ports ports(main, aux_inputs);
   const uint64_t per_ms = samples_per_ms(transport.sample_rate);
   framework::ParameterSmoother& gain = p.free_gain.smoothed();
-  const std::array<Locked<SampleHistory>*, trace_count> cells = {history_in.get(), history_2.get(),
-                                                                 history_3.get(),  history_4.get(),
-                                                                 history_5.get(),  history_6.get()};
+  const HistoryCells cells = {history_in.get(), history_2.get(), history_3.get(),
+                              history_4.get(),  history_5.get(), history_6.get()};
+  // First the histories, then the switches: while the capture holds the histories, the control
+  // row (which changes the switches) cannot restart them underneath it.
+  HistoryWriter out(cells, state.kept_aside);
 
   // "Scale" below 1 cannot come from the range; a bad value still must not divide by zero.
   auto current_scale = [&p] { return std::max<int32_t>(p.scaling.value(), 1); };
-
-  auto fit_to_length = [&](SixLocked& h) {
-    const std::size_t len = history_length(p.scrollspeed.value(), per_ms);
-    for (std::size_t k = 0; k < trace_count; ++k)
-      if (h[k].size() != len) h[k].resize(len);
+  // "Length" may change during the piece (the editor's slider writes it at once), so it is read
+  // for each kept sample; the window is worked out again only when it did change.
+  float length_ms = std::numeric_limits<float>::quiet_NaN();
+  std::size_t window = 0;
+  auto current_window = [&] {
+    const float ms = p.scrollspeed.value();
+    if (!(ms == length_ms)) {
+      length_ms = ms;
+      window = history_length(ms, per_ms);
+    }
+    return window;
   };
 
-  if (read_flag(*analyze)) {
+  if (try_read(*analyze, state.analyze)) {
     // Analyze mode: whole channels, every "Scale"-th channel of the call; no clip test, no Sync.
     int32_t count = 0;
     for (uint32_t ch = 0; ch < ports.channels; ++ch) {
       if (count % current_scale() == 0) {
         const uint32_t n = ports.frames(ch);
-        for (uint32_t i = 0; i < n; ++i) {
-          const KeptValues kept(ports, ch, i, gain.next_value());
-          SixLocked h(cells);
-          for (std::size_t k = 0; k < trace_count; ++k) h[k].push_front(kept.v[k]);
-          fit_to_length(h);
-        }
+        for (uint32_t i = 0; i < n; ++i)
+          out.push(KeptValues(ports, ch, i, gain.next_value()), current_window());
       }
       count = wrapping_add(count, 1);
     }
@@ -231,19 +328,22 @@ ProcessResult ScopePlugin::capture(const BlockChannels& main,
   }
 
   // Scope mode.
+  const bool syncing = try_read(*sync, state.sync);
+  const bool alt = syncing && try_read(*alt_sync, state.alt_sync);
+  SyncCounters counters(*sync_index, *alt_sync_counter);
   int32_t count = 0;
   for (uint32_t ch = 0; ch < ports.channels; ++ch) {
-    if (read_flag(*sync)) {
+    if (syncing) {
       // The boundary test. A transport without the position it needs gives nothing to test:
       // the channel is captured as if no boundary were near, and no counter changes.
       const std::optional<double> beats = transport.position_beats();
       if (beats) {
         const double period =
             p.sync_timing.value() == static_cast<int32_t>(SyncTiming::Bar) ? bar_length_beats : 1.0;
-        if (!read_flag(*alt_sync)) {
+        if (!alt) {
           const double v = std::round(*beats * sync_resolution) / sync_resolution;
           if (std::fmod(v, period) == 0.0) {
-            write_cell(*sync_index, 0);
+            counters.index = 0;
             count = 0;
           }
         } else if (const std::optional<double> bar = transport.bar_start_beats()) {
@@ -251,11 +351,10 @@ ProcessResult ScopePlugin::capture(const BlockChannels& main,
           const double w = std::ceil((*beats + alt_sync_lead) * sync_resolution) / sync_resolution;
           const double phase = std::fmod(w, period);
           if (!(phase <= alt_sync_window)) {
-            write_cell(*alt_sync_counter, 0);
+            counters.alt_counter = 0;
           } else {
-            if (read_cell(*alt_sync_counter) == 0) write_cell(*sync_index, 0);
-            std::lock_guard<std::mutex> lock(alt_sync_counter->mutex);
-            alt_sync_counter->value = wrapping_add(alt_sync_counter->value, 1);
+            if (counters.alt_counter == 0) counters.index = 0;
+            counters.alt_counter = wrapping_add(counters.alt_counter, 1);
           }
         }
       }
@@ -266,20 +365,13 @@ ProcessResult ScopePlugin::capture(const BlockChannels& main,
       if (count % current_scale() != 0) continue;
       const KeptValues kept(ports, ch, i, gain.next_value());
       if (kept.clips()) clip_countdown->store(clip_hold, std::memory_order_relaxed);
-
-      SixLocked h(cells);
-      if (!read_flag(*sync)) {
-        for (std::size_t k = 0; k < trace_count; ++k) h[k].push_front(kept.v[k]);
+      if (!syncing) {
+        out.push(kept, current_window());
       } else {
         // Indexed write: overwrite from the front in time order after a boundary.
-        const int32_t idx = read_cell(*sync_index);
-        if (idx >= 0) {
-          for (std::size_t k = 0; k < trace_count; ++k)
-            h[k].write(static_cast<std::size_t>(idx), kept.v[k]);  // ignores idx >= size
-        }
-        write_cell(*sync_index, wrapping_add(idx, 1));
+        out.write(counters.index, kept, current_window());
+        counters.index = wrapping_add(counters.index, 1);
       }
-      fit_to_length(h);
     }
   }
   return ProcessResult::Normal;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include "core/capture_backlog.h"
 #include "core/scope_params.h"
 #include "core/shared_cells.h"
 #include "framework/process.h"
@@ -43,6 +44,8 @@ struct ScopePlugin {
   FlagHandle analyze;
   std::shared_ptr<std::atomic<float>> sample_rate;
   std::shared_ptr<std::atomic<int32_t>> saved_scale;
+  // The audio thread's own: not shared, and never handed to the editor.
+  std::unique_ptr<CaptureState> capture_state;
 
   // The six histories in trace_index order.
   std::array<HistoryHandle, trace_count> histories() const {
@@ -59,9 +62,13 @@ struct ScopePlugin {
     return capture(main, aux_inputs, transport);
   }
 
-  // Main thread, when processing is set up: room for the longest "Length" at this rate, so the
-  // audio thread does not allocate in practice.
+  // Main thread, when processing is set up (no process call runs meanwhile): room for the
+  // longest "Length" at this rate, so the audio thread does not allocate in practice, and for
+  // `kept_aside_room` kept samples that the capture may hold back while the editor holds the
+  // histories (by default a quarter of a second at this rate, and never less than at 192 kHz).
+  // Anything still kept aside is written into the histories first.
   void reserve_histories(float sample_rate);
+  void reserve_histories(float sample_rate, std::size_t kept_aside_room);
 
  private:
   // The body of process_block while the editor is open; kept out of line.

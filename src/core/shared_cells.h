@@ -14,13 +14,19 @@ namespace tw::core {
 
 // A locked cell: the value is read or written only while `mutex` is held.
 //
-// The lock rules for the plug-in's cells, on both threads: the six histories are taken together,
-// in trace_index order with no other mutex held, and released in reverse order; the audio thread
-// takes them for each kept sample, the editor for the control row and the copy of a frame only.
-// Inside them or without them, a thread holds at most one further mutex at a time, except that
-// the editor may hold focus_index around one show switch at a time (inside the histories in the
-// control row, without them in the display). Every lock thus follows one order (the histories,
-// then focus_index, then one other cell), so no two threads can wait on each other in a cycle.
+// The lock rules for the plug-in's cells:
+// - The six histories are taken together, in trace_index order, and released in reverse order.
+//   The editor waits for them with no other mutex held. The audio thread only tries them, once
+//   per piece (on a failure it lets go of those it took and keeps the piece's writes aside); it
+//   waits for them only when its kept-aside room is used up, and then with nothing else held.
+// - The audio thread never waits for a mutex the editor can take: it tries the switches it
+//   reads (sync, alt_sync, analyze) and, when one is held, uses the value it read last. The only
+//   cells it locks outright are sync_index and alt_sync_counter, which no other thread takes.
+// - Inside the histories or without them, a thread holds at most one further mutex at a time,
+//   except that the editor may hold focus_index around one show switch at a time.
+// The audio thread thus waits only for the histories while holding nothing, or for cells that
+// only it takes, so it is never part of a wait cycle; the editor's waits all follow one order
+// (the histories, then focus_index, then one other cell), so the editor alone has none either.
 template <class T>
 struct Locked {
   std::mutex mutex;
