@@ -3,7 +3,8 @@
 // marked open, against the capture's own routine (process_block) on the same block, once whole
 // and once in the two pieces the parameter change cuts it into. The wrappers run in-process over
 // the real ScopePlugin; their own cost is the difference to the split capture, and also what
-// a call costs with the editor closed, when the capture returns at once.
+// a call costs with the editor closed, when the capture returns at once. Besides, the CLAP
+// parameter values a host reads and the value events it sends and receives.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -123,6 +124,68 @@ void BM_ClapProcess(benchmark::State& state) {
   p->destroy(p);
 }
 BENCHMARK(BM_ClapProcess)->ArgName("editor_open")->Arg(1)->Arg(0);
+
+// ---------------------------------------------------------------- CLAP parameter values
+// The conversions between a parameter's normalised value and its CLAP value, on the paths a
+// host calls them: get_value for every parameter, host value events through flush, and editor
+// writes as value events drained by flush. "Scale" and "Timing" are stepped, the others not.
+const uint32_t param_ids[] = {gain_id, framework::parameter_id_hash("scrollspeed"),
+                              framework::parameter_id_hash("scaling"),
+                              framework::parameter_id_hash("Sync Timing")};
+
+struct ClapParams {
+  host::ClapHost host;
+  framework::PluginDescription desc = editor_description(false);
+  const clap_plugin* p = framework::clap::create_instance(desc, host.host());
+  const clap_plugin_params* params = nullptr;
+  ClapParams() {
+    p->init(p);
+    params = static_cast<const clap_plugin_params*>(p->get_extension(p, CLAP_EXT_PARAMS));
+  }
+  ~ClapParams() { p->destroy(p); }
+};
+
+void BM_ClapGetValue(benchmark::State& state) {
+  ClapParams c;
+  for (auto _ : state) {
+    for (const uint32_t id : param_ids) {
+      double v = 0.0;
+      c.params->get_value(c.p, id, &v);
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 4);
+}
+BENCHMARK(BM_ClapGetValue);
+
+// 100 host value events, one per "Scale" step, in one flush.
+void BM_ClapFlushHostValues(benchmark::State& state) {
+  ClapParams c;
+  host::ClapEventList in, out;
+  for (int k = 0; k < 100; ++k) in.add_param_value(0, param_ids[2], k);
+  for (auto _ : state) {
+    c.params->flush(c.p, in.input(), out.output());
+    benchmark::DoNotOptimize(out.size());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100);
+}
+BENCHMARK(BM_ClapFlushHostValues);
+
+// 100 editor writes of "Scale" (a drag over every step), drained as value events by one flush.
+void BM_ClapEditorValueEvents(benchmark::State& state) {
+  ClapParams c;
+  auto* inst = framework::clap::ClapInstance::from(c.p);
+  framework::Parameter& scale = *inst->core().params().by_hash(param_ids[2]);
+  host::ClapEventList none, out;
+  for (auto _ : state) {
+    out.clear();
+    for (int k = 0; k < 100; ++k) inst->writer().write_normalized(scale, k / 99.0f);
+    c.params->flush(c.p, none.input(), out.output());
+    benchmark::DoNotOptimize(out.size());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 100);
+}
+BENCHMARK(BM_ClapEditorValueEvents);
 
 // ---------------------------------------------------------------- through the VST3 wrapper
 void BM_Vst3Process(benchmark::State& state) {

@@ -330,7 +330,7 @@ TEST_F(ClapWrapper, EditorWritesReachTheHostAsGestureEvents) {
   EXPECT_EQ(header(2)->type, CLAP_EVENT_PARAM_GESTURE_END);
   const auto* v = reinterpret_cast<const clap_event_param_value*>(header(1));
   EXPECT_EQ(v->param_id, scale_id);
-  EXPECT_NEAR(v->value, 6.0, 1e-4);  // stepped: normalised value times the step count
+  EXPECT_EQ(v->value, 6.0);  // stepped: the whole number of the step
 
   // While processing, the queue drains into the block's output events instead.
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));

@@ -2,7 +2,9 @@
 // conversions between values and texts.
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "module_fixture.h"
 
@@ -240,6 +242,101 @@ TEST_F(ClapFixture, FlushAppliesValueEventsWhileInactive) {
   EXPECT_EQ(plugin->value_text(id_scale, *plugin->value(id_scale)), "7 Skip");
   EXPECT_EQ(plugin->value_text(id_timing, *plugin->value(id_timing)), "Bar");
   EXPECT_EQ(out.size(), 0u);  // the host's own changes are not echoed
+}
+
+// The stepped parameters as CLAP hosts see them: every value the plug-in reports is the number
+// of a step, so a host that casts it to an integer gets that step.
+struct SteppedParam {
+  clap_id id;
+  const char* name;
+  int steps;
+  int default_step;
+  std::string (*text)(int step);  // the text of a step, with its unit
+};
+const SteppedParam stepped_params[] = {
+    {id_scale, "Scale", 99, 23, [](int k) { return std::to_string(k + 1) + " Skip"; }},
+    {id_timing, "Timing", 1, 0, [](int k) { return std::string(k == 0 ? "Beat" : "Bar"); }},
+};
+
+TEST_F(ClapFixture, SteppedDefaultsAreWholeSteps) {
+  const clap_plugin* p = plugin->get();
+  const auto* params = plugin->params();
+  for (const SteppedParam& s : stepped_params) {
+    std::optional<clap_param_info> info;
+    for (uint32_t i = 0; i < params->count(p); ++i) {
+      clap_param_info candidate{};
+      if (params->get_info(p, i, &candidate) && candidate.id == s.id) info = candidate;
+    }
+    ASSERT_TRUE(info) << s.name;
+    EXPECT_EQ(info->max_value, s.steps) << s.name;
+    EXPECT_EQ(info->default_value, s.default_step) << s.name;
+    EXPECT_EQ(plugin->value(s.id), s.default_step) << s.name;
+  }
+}
+
+TEST_F(ClapFixture, EveryStepSetByTheHostReadsBackAsItsNumber) {
+  const clap_plugin* p = plugin->get();
+  ASSERT_TRUE(plugin->activate(48000, 64));
+  host::ClapProcessor proc(2, 5, 64);
+  host::ClapEventList in, out;
+  struct Delivery {
+    const char* name;
+    std::function<void(clap_id, double)> set;
+  } deliveries[] = {
+      {"flush",
+       [&](clap_id id, double v) {
+         in.clear();
+         in.add_param_value(0, id, v);
+         plugin->params()->flush(p, in.input(), out.output());
+       }},
+      {"process",
+       [&](clap_id id, double v) {
+         proc.in_events.clear();
+         proc.in_events.add_param_value(17, id, v);
+         ASSERT_EQ(proc.run(p, 64), CLAP_PROCESS_CONTINUE);
+       }},
+  };
+  for (const Delivery& d : deliveries) {
+    for (const SteppedParam& s : stepped_params) {
+      for (int k = 0; k <= s.steps; ++k) {
+        SCOPED_TRACE(testing::Message() << d.name << ": " << s.name << " step " << k);
+        d.set(s.id, k);
+        const std::optional<double> v = plugin->value(s.id);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(*v, k);
+        EXPECT_EQ(static_cast<int>(*v), k);
+        EXPECT_EQ(plugin->value_text(s.id, *v), s.text(k));
+      }
+    }
+  }
+}
+
+TEST_F(ClapFixture, SteppedTextsAndTheirWholeValues) {
+  const clap_plugin* p = plugin->get();
+  const auto* params = plugin->params();
+  for (const SteppedParam& s : stepped_params) {
+    for (int k = 0; k <= s.steps; ++k) {
+      SCOPED_TRACE(testing::Message() << s.name << " step " << k);
+      EXPECT_EQ(plugin->value_text(s.id, k), s.text(k));
+      double v = -1;
+      ASSERT_TRUE(params->text_to_value(p, s.id, s.text(k).c_str(), &v));
+      EXPECT_EQ(v, k);
+    }
+  }
+  // A number alone (no unit) is read the same way.
+  struct Parse {
+    clap_id id;
+    const char* text;
+    double value;
+  } parses[] = {{id_scale, "24", 23.0},
+                {id_scale, "1", 0.0},
+                {id_scale, "100", 99.0},
+                {id_scale, "57", 56.0}};
+  for (const auto& k : parses) {
+    double v = -1;
+    ASSERT_TRUE(params->text_to_value(p, k.id, k.text, &v)) << k.text;
+    EXPECT_EQ(v, k.value) << k.text;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <clap/ext/state.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/clap/clap_gui.h"
@@ -134,10 +135,9 @@ bool CLAP_ABI params_get_info(const clap_plugin* p, uint32_t index, clap_param_i
   info->cookie = nullptr;
   copy_text(info->name, param.name());
   copy_text(info->module, e.group);
-  const double max = ClapInstance::clap_max(param);
   info->min_value = 0.0;
-  info->max_value = max;
-  info->default_value = static_cast<double>(param.default_normalized()) * max;
+  info->max_value = ClapInstance::clap_max(param);
+  info->default_value = ClapInstance::to_clap(param, param.default_normalized());
   return true;
 }
 
@@ -145,8 +145,7 @@ bool CLAP_ABI params_get_value(const clap_plugin* p, clap_id id, double* value) 
   if (!self(p) || !value) return false;
   const Parameter* param = self(p)->core().params().by_hash(id);
   if (!param) return false;
-  *value =
-      static_cast<double>(param->unmodulated_normalized_value()) * ClapInstance::clap_max(*param);
+  *value = ClapInstance::to_clap(*param, param->unmodulated_normalized_value());
   return true;
 }
 
@@ -155,8 +154,7 @@ bool CLAP_ABI params_value_to_text(const clap_plugin* p, clap_id id, double valu
   if (!self(p) || !out || size == 0) return false;
   const Parameter* param = self(p)->core().params().by_hash(id);
   if (!param) return false;
-  const float normalized = static_cast<float>(value / ClapInstance::clap_max(*param));
-  const std::string text = param->normalized_to_text(normalized, true);
+  const std::string text = param->normalized_to_text(ClapInstance::from_clap(*param, value), true);
   const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
@@ -170,7 +168,7 @@ bool CLAP_ABI params_text_to_value(const clap_plugin* p, clap_id id, const char*
   if (!param) return false;
   const auto normalized = param->text_to_normalized(text);
   if (!normalized) return false;
-  *value = static_cast<double>(*normalized) * ClapInstance::clap_max(*param);
+  *value = ClapInstance::to_clap(*param, *normalized);
   return true;
 }
 
@@ -301,6 +299,18 @@ double ClapInstance::clap_max(const Parameter& p) {
   return p.step_count() > 0 ? static_cast<double>(p.step_count()) : 1.0;
 }
 
+double ClapInstance::to_clap(const Parameter& p, float normalized) {
+  const int32_t steps = p.step_count();
+  if (steps <= 0) return static_cast<double>(normalized);
+  // Rounded in 32-bit floats, as the parameter rounds its own value: the number is the step it
+  // holds.
+  return static_cast<double>(std::round(normalized * static_cast<float>(steps)));
+}
+
+float ClapInstance::from_clap(const Parameter& p, double value) {
+  return static_cast<float>(value / clap_max(p));
+}
+
 bool ClapInstance::init() {
   if (host_ && host_->get_extension)
     host_params_ =
@@ -355,14 +365,14 @@ bool ClapInstance::apply_event(const clap_event_header* e) {
       if (e->size < sizeof(clap_event_param_value)) return false;
       const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
       if (Parameter* p = core_.params().by_hash(v->param_id))
-        core_.set_normalized(*p, static_cast<float>(v->value / clap_max(*p)));
+        core_.set_normalized(*p, from_clap(*p, v->value));
       return true;
     }
     case CLAP_EVENT_PARAM_MOD: {
       if (e->size < sizeof(clap_event_param_mod)) return false;
       const auto* m = reinterpret_cast<const clap_event_param_mod*>(e);
       if (Parameter* p = core_.params().by_hash(m->param_id))
-        core_.set_modulation(*p, static_cast<float>(m->amount / clap_max(*p)));
+        core_.set_modulation(*p, from_clap(*p, m->amount));
       return true;
     }
     case CLAP_EVENT_TRANSPORT:
@@ -480,9 +490,8 @@ void ClapParamWriter::begin_gesture(Parameter& p) {
 
 void ClapParamWriter::write_normalized(Parameter& p, float normalized) {
   instance_.core().set_normalized(p, normalized);
-  instance_.queue_event(
-      {CLAP_EVENT_PARAM_VALUE, p.hash(),
-       static_cast<double>(p.unmodulated_normalized_value()) * ClapInstance::clap_max(p)});
+  instance_.queue_event({CLAP_EVENT_PARAM_VALUE, p.hash(),
+                         ClapInstance::to_clap(p, p.unmodulated_normalized_value())});
 }
 
 void ClapParamWriter::end_gesture(Parameter& p) {

@@ -48,6 +48,12 @@ class ClapInstance {
 
   // A parameter's CLAP value range: step count for stepped parameters, 1 for continuous ones.
   static double clap_max(const Parameter& p);
+  // Every value the host is given (the default, get_value, text_to_value, value events): for a
+  // stepped parameter the whole number of its step, as hosts cast it to an integer; for a
+  // continuous one the normalised value itself.
+  static double to_clap(const Parameter& p, float normalized);
+  // A value or modulation amount from the host, normalised: over clap_max.
+  static float from_clap(const Parameter& p, double value);
 
   struct QueuedEvent {
     uint16_t type = 0;  // CLAP_EVENT_PARAM_GESTURE_BEGIN, _VALUE or _GESTURE_END
