@@ -1,4 +1,5 @@
-// How long an editor frame holds the six history locks (the audio thread waits meanwhile),
+// How long an editor frame holds the six history locks (the audio thread keeps its writes aside
+// meanwhile),
 // against a plain copy of the six histories, and what a whole frame costs, at 48 kHz with
 // "Length" 100 ms and 1000 ms, every trace shown, in scope and in spectrum mode. Headless Dear
 // ImGui: the draw lists are built, nothing is rendered (except in BM_RenderedFrame).
@@ -46,9 +47,9 @@ struct Scene {
   }
 };
 
-// One editor frame as draw_frame runs it, in the panel window: the control row under the six
-// history locks with the copy (control_row_and_copy), then the display built from the copy, so
-// that every timed part starts from the caches a real frame leaves behind. Between frames the
+// One editor frame as draw_frame runs it after the control row, in the panel window: the copy
+// under the six history locks (restart_and_copy), then the display built from the copy, so that
+// every timed part starts from the caches a real frame leaves behind. Between frames the
 // capture moves on by one sample.
 struct FrameScene {
   Scene scene;
@@ -63,10 +64,10 @@ struct FrameScene {
 
   enum class Timed { Hold, PlainCopy };
 
-  // Returns the seconds the timed part took: the hold (control_row_and_copy, the only part of
+  // Returns the seconds the timed part took: the hold (restart_and_copy, the only part of
   // draw_frame that takes the history locks, from the first lock to the last release), or a
-  // plain copy of the six histories into kept buffers, with no lock and no control row, made
-  // at the same place in the frame.
+  // plain copy of the six histories into kept buffers, with no lock, made at the same place in
+  // the frame.
   double frame(Timed timed) {
     auto& p = scene.f.plugin;
     const auto histories = p.histories();
@@ -81,10 +82,10 @@ struct FrameScene {
       if (timed == Timed::PlainCopy) {
         for (std::size_t k = 0; k < core::trace_count; ++k) histories[k]->value.copy_to(plain[k]);
       } else {
-        editor::control_row_and_copy(frame, workspace.histories);
+        editor::restart_and_copy(frame, false, workspace.histories);
       }
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (timed == Timed::PlainCopy) editor::control_row_and_copy(frame, workspace.histories);
+      if (timed == Timed::PlainCopy) editor::restart_and_copy(frame, false, workspace.histories);
       editor::TracePalette palette = editor::trace_palette();
       editor::draw_display({{},
                             *p.focus_index,
@@ -110,7 +111,7 @@ void run_frames(benchmark::State& state, FrameScene::Timed timed) {
   for (auto _ : state) state.SetIterationTime(s.frame(timed));
   state.SetLabel(analyze ? "spectrum" : "scope");
 }
-// The time the audio thread can wait for a frame.
+// The time a frame keeps the audio thread from writing into the histories.
 void BM_FrameUnderLocks(benchmark::State& state) {
   run_frames(state, FrameScene::Timed::Hold);
 }

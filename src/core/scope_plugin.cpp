@@ -267,10 +267,12 @@ void ScopePlugin::reserve_histories(float rate) {
   reserve_histories(rate, kept_aside_room(rate));
 }
 
+std::size_t history_room(float rate) {
+  return history_length(static_cast<float>(longest_length_ms), samples_per_ms(rate)) + 1;
+}
+
 void ScopePlugin::reserve_histories(float rate, std::size_t kept_aside_room) {
-  // One more than the window: a kept sample is added at the front before the back is trimmed.
-  const std::size_t room =
-      history_length(static_cast<float>(longest_length_ms), samples_per_ms(rate)) + 1;
+  const std::size_t room = history_room(rate);
   const auto h = histories();
   const HistoryCells cells = {h[0].get(), h[1].get(), h[2].get(),
                               h[3].get(), h[4].get(), h[5].get()};

@@ -79,4 +79,9 @@ struct ScopePlugin {
 
 ScopePlugin new_scope_plugin();
 
+// The most samples a history holds at this sample rate: the longest "Length", and the one sample
+// added at the front before the back is trimmed. What reserve_histories reserves, and what the
+// editor sizes its copies to before it takes the locks.
+std::size_t history_room(float sample_rate);
+
 }  // namespace tw::core

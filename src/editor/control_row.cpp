@@ -97,8 +97,9 @@ void draw_control_row(ControlRowContext& ctx) {
         std::lock_guard lock(ctx.flip.mutex);
         ctx.flip.value = !flipped;
       }
-      // The histories restart; the capture grows them back to the "Length" window.
-      for (core::SampleHistory* history : ctx.histories) history->clear();
+      // The histories restart (the frame empties them under their locks); the capture grows
+      // them back to the "Length" window.
+      ctx.restart = true;
     }
   }
 

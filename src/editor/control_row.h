@@ -12,9 +12,9 @@ namespace tw::editor {
 // editor is built on.
 const std::string& credit_line();
 
-// Lays out the row's widgets in the current horizontal row. Runs inside the frame's hold on the
-// six histories; takes every other lock singly (focus_cycle holds focus_index around one show
-// switch at a time).
+// Lays out the row's widgets in the current horizontal row. Runs with no history lock held (a
+// click that restarts the capture sets ctx.restart instead); takes every other lock singly
+// (focus_cycle holds focus_index around one show switch at a time).
 void draw_control_row(ControlRowContext& ctx);
 
 // The contents of the frame's vertical group: one horizontal row (left to right, items centred

@@ -1,6 +1,6 @@
 // The editor object and the frame: the handles it keeps, the central panel, and draw_frame,
-// which styles the panel, holds the six history locks only while the control row runs and the
-// histories are copied, and builds the display from that copy (reversed while "Flip" is on).
+// which styles the panel, lays out the control row, holds the six history locks only to restart
+// and copy the histories, and builds the display from that copy (reversed while "Flip" is on).
 #include "editor/editor.h"
 
 #include <imgui.h>
@@ -75,33 +75,34 @@ void update_frame(EditorHandles& h, FrameWorkspace& workspace, ImGuiContext& con
   draw_frame(frame, workspace);
 }
 
-// The lock rules of the GUI thread. The audio thread takes the six histories in the same order
-// with nothing else held, and inside them at most one further cell at a time, never focus_index
-// or a show switch.
+// The lock rules of the GUI thread (see Locked in core/shared_cells.h for both threads):
 // - The six histories are taken only here, in index order, with no other mutex held, and
-//   released history_6 first. Inside them the control row takes every other cell alone, except
-//   that focus_index may hold one show switch at a time.
-// - Once they are released, the display takes focus_index, analyze, the show switches and
+//   released history_6 first; nothing else is locked inside them.
+// - The control row before and the display after take focus_index, the switches and
 //   fft_planner with no history held: each alone, or one show switch inside focus_index.
-// Every wait thus follows one order (the histories, then focus_index, then one other cell), so
-// the two threads cannot wait on each other in a cycle.
-void control_row_and_copy(FrameContext& f, HistoryCopies& copy) {
+// The audio thread only tries these (it waits for the histories alone, holding nothing, once its
+// kept-aside room has run out), so every wait follows one order and none can close a cycle.
+void restart_and_copy(FrameContext& f, bool restart, HistoryCopies& copy) {
+  // Room for the longest history at the capture's rate, every page touched, before the locks:
+  // the copy below then only moves samples, on the first frame as on any other.
+  const std::size_t room = core::history_room(f.sample_rate->load(std::memory_order_relaxed));
+  for (std::vector<float>& c : copy) {
+    if (c.capacity() < room) {
+      c.resize(room);
+      c.clear();
+    }
+  }
   // Array elements are destroyed in reverse order, so an unwinding frame releases them
   // history_6 first as well.
   std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
       std::unique_lock(f.history_in.mutex), std::unique_lock(f.history_2.mutex),
       std::unique_lock(f.history_3.mutex),  std::unique_lock(f.history_4.mutex),
       std::unique_lock(f.history_5.mutex),  std::unique_lock(f.history_6.mutex)};
-  LockedHistories histories{&f.history_in.value, &f.history_2.value, &f.history_3.value,
-                            &f.history_4.value,  &f.history_5.value, &f.history_6.value};
-  {
-    ControlRowContext row{f.params,      f.param_setter, f.analyze,    f.sync,
-                          f.alt_sync,    f.flip,         histories,    f.focus_index,
-                          show_flags(f), f.show_sum,     f.saved_scale};
-    ImGui::BeginGroup();
-    control_row_group(row);
-    ImGui::EndGroup();
-  }
+  const std::array<core::SampleHistory*, core::trace_count> histories{
+      &f.history_in.value, &f.history_2.value, &f.history_3.value,
+      &f.history_4.value,  &f.history_5.value, &f.history_6.value};
+  if (restart)
+    for (core::SampleHistory* h : histories) h->clear();
   // All six under one holding: the copies keep the rule that the histories have one length.
   for (std::size_t k = 0; k < core::trace_count; ++k) histories[k]->copy_to(copy[k]);
   for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
@@ -124,20 +125,31 @@ void draw_frame(FrameContext& f, FrameWorkspace& w) {
   // 5. The seven lines, empty.
   TraceLineSet lines{};
 
-  // 6. The six histories locked for the control row and the copy only; the audio thread goes on
-  // capturing while the display is built.
-  control_row_and_copy(f, w.histories);
+  // 6. The control row, in a vertical group, with no history lock held.
+  bool restart = false;
+  {
+    ControlRowContext row{f.params,      f.param_setter, f.analyze,    f.sync,
+                          f.alt_sync,    f.flip,         restart,      f.focus_index,
+                          show_flags(f), f.show_sum,     f.saved_scale};
+    ImGui::BeginGroup();
+    control_row_group(row);
+    ImGui::EndGroup();
+  }
 
-  // 7. A reference to the sample rate held for the frame.
+  // 7. The six histories locked only to restart them when the row asked and to copy them; the
+  // audio thread keeps its writes aside meanwhile and goes on.
+  restart_and_copy(f, restart, w.histories);
+
+  // 8. A reference to the sample rate held for the frame.
   std::shared_ptr<std::atomic<float>> sample_rate = f.sample_rate;
 
-  // 8. Flip reverses the frame's copy; the shared histories keep the capture's order. Only the
+  // 9. Flip reverses the frame's copy; the shared histories keep the capture's order. Only the
   // control row writes flip, and it has run.
   if (read_flag(f.flip)) {
     for (std::vector<float>& copy : w.histories) std::reverse(copy.begin(), copy.end());
   }
 
-  // 9. The display region; its contents may grow past it.
+  // 10. The display region; its contents may grow past it.
   {
     DisplayContext display{std::move(lines), f.focus_index,    palette,     f.analyze,
                            w.histories,      f.fft_planner,    sample_rate, show_flags(f),

@@ -60,12 +60,12 @@ FrameContext frame_context(EditorHandles& handles, framework::ParameterWriter& p
 // built from `workspace`, which the editor keeps from frame to frame.
 void draw_frame(FrameContext& frame, FrameWorkspace& workspace);
 
-// The only part of a frame that holds the six history locks, and so the only time the audio
-// thread can wait for the editor: takes them in index order, lays out the control row in a
-// vertical group (it may empty them), copies all six into `copy` under that one holding (so the
-// copies have one length) and releases them, history_6 first. Nothing else may be locked when
-// it is called.
-void control_row_and_copy(FrameContext& frame, HistoryCopies& copy);
+// The only part of a frame that holds the six history locks: takes them in index order, empties
+// all six when `restart` (a click of the control row asked for it), copies them into `copy`
+// under that one holding (so the copies have one length) and releases them, history_6 first.
+// The copies are sized beforehand, so nothing is allocated while the locks are held. Nothing
+// else may be locked when it is called.
+void restart_and_copy(FrameContext& frame, bool restart, HistoryCopies& copy);
 
 // One frame: the central panel over the whole window with draw_frame as its contents.
 // `context` must be current, between NewFrame and Render.

@@ -1,6 +1,6 @@
 // The editor's per-frame records: the handles the editor keeps, the trace palette, the lines of
-// one frame, what the control row receives while the frame holds the six history locks, and
-// what the display receives once the frame has copied the histories and released them.
+// one frame, what the control row receives, and what the display receives once the frame has
+// copied the histories and released them.
 #pragma once
 
 #include <array>
@@ -54,7 +54,9 @@ struct ControlRowContext {
   core::SharedFlag& sync;
   core::SharedFlag& alt_sync;
   core::SharedFlag& flip;
-  LockedHistories& histories;
+  // Set by a click that restarts the capture ("Sync", "Alt Sync", "Timing", "Flip"): the frame
+  // then empties the six histories under their locks, before it copies them.
+  bool& restart;
   core::Locked<core::trace_index>& focus_index;
   std::array<core::SharedFlag*, core::trace_count> show;  // by trace_index: show_in, show_2 ...
   core::SharedFlag& show_sum;

@@ -1,9 +1,11 @@
-// The audio thread capturing at "Scale" 1 while the GUI thread runs real editor frames that take
-// the histories, run the control row under them and copy them out, then build the display from
-// the copy while the capture goes on; "Sync", "Flip" and "Analyze" are clicked through the
-// control row and other switches change between frames: no data race (this is the
-// ThreadSanitizer case), no deadlock, and whenever neither thread holds them the six histories
-// have one length, as have the frame's copies.
+// The audio thread capturing at "Scale" 1 while the GUI thread runs real editor frames that run
+// the control row, take the histories to restart and copy them, then build the display from the
+// copy while the capture goes on; "Sync", "Flip" and "Analyze" are clicked through the control
+// row and other switches change between frames. Now and then the GUI thread holds the histories
+// as a stalled frame would: briefly (the capture keeps its writes aside and goes on) or longer
+// than the kept-aside room lasts (the capture waits). No data race (this is the ThreadSanitizer
+// case), no deadlock, and whenever neither thread holds them the six histories have one length,
+// as have the frame's copies.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,12 +48,14 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
   plugin.params->scaling.set_plain(1);
   plugin.params->scrollspeed.set_plain(100.0f);
   plugin.params->free_gain.retarget_smoother(48000.0f, true);
-  plugin.reserve_histories(48000.0f);
+  // Room for eight blocks of kept-aside writes, so that a long hold runs it out.
+  plugin.reserve_histories(48000.0f, 8 * 2 * 256);
   const auto histories = plugin.histories();
 
   std::atomic<bool> stop{false};
   std::atomic<int> audio_blocks{0}, frames{0};
   int sync_clicks = 0, flip_changes = 0, scope_frames = 0, spectrum_frames = 0;  // GUI thread
+  int holds = 0, holds_the_audio_went_through = 0;                                 // GUI thread
   constexpr auto run_for = 2s;
 
   auto audio = std::async(std::launch::async, [&] {
@@ -142,6 +146,22 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
       for (const auto& copy : workspace.histories)
         if (copy.size() != workspace.histories[0].size()) ++mismatches;
       frames.fetch_add(1);
+      if (i % 16 == 5) {
+        // A stalled frame: the capture must go on without the locks for a few blocks, and
+        // after a long hold (every fourth) it has run out of room and waits for them.
+        std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
+            std::unique_lock(histories[0]->mutex), std::unique_lock(histories[1]->mutex),
+            std::unique_lock(histories[2]->mutex), std::unique_lock(histories[3]->mutex),
+            std::unique_lock(histories[4]->mutex), std::unique_lock(histories[5]->mutex)};
+        const int from = audio_blocks.load();
+        const auto give_up = std::chrono::steady_clock::now() + 2s;
+        while (audio_blocks.load() < from + 3 && std::chrono::steady_clock::now() < give_up)
+          std::this_thread::sleep_for(100us);
+        ++holds;
+        holds_the_audio_went_through += audio_blocks.load() >= from + 3;
+        if (i % 64 == 5) std::this_thread::sleep_for(20ms);
+        for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
+      }
       // An editor's frames come 15 ms apart. Back to back, this thread would take the locks
       // again the moment it let them go, and a loaded machine could starve the audio thread.
       std::this_thread::sleep_for(1ms);
@@ -168,8 +188,11 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
   EXPECT_GT(flip_changes, sync_clicks);  // a Sync click inverts Flip, and Flip is clicked too
   EXPECT_GT(scope_frames, 0);
   EXPECT_GT(spectrum_frames, 0);
-  std::printf("%d frames (%d of the spectrum), %d audio blocks, %d Sync clicks\n", frames.load(),
-              spectrum_frames, audio_blocks.load(), sync_clicks);
+  // The capture never waited for a hold shorter than its kept-aside room.
+  EXPECT_GT(holds, 0);
+  EXPECT_EQ(holds_the_audio_went_through, holds);
+  std::printf("%d frames (%d of the spectrum), %d audio blocks, %d Sync clicks, %d holds\n",
+              frames.load(), spectrum_frames, audio_blocks.load(), sync_clicks, holds);
 }
 
 }  // namespace
