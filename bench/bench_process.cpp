@@ -2,7 +2,8 @@
 // block, the work the framework does anyway), and editor open at "Scale" 24 and 1, stereo and
 // mono, free-running and with Sync, for several block sizes; and a block of subnormal samples
 // with and without denormals-are-zero. Counters: items are input samples
-// (channels x frames); time_per_sample is the time per input sample.
+// (channels x frames); time_per_sample is the time per input sample, time_per_kept the time per
+// kept sample (one in "Scale" of them) where the editor is open.
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
@@ -51,12 +52,19 @@ ScopePlugin make_plugin(bool open, int32_t scale, bool sync) {
   return p;
 }
 
-void set_counters(benchmark::State& state, uint32_t channels, uint32_t frames) {
+void set_counters(benchmark::State& state, uint32_t channels, uint32_t frames, int32_t scale = 0) {
   const double items = static_cast<double>(state.iterations()) * channels * frames;
   state.SetItemsProcessed(static_cast<int64_t>(items));
   // Seconds per input sample, printed with an SI prefix (n = nanoseconds).
   state.counters["time_per_sample"] =
       benchmark::Counter(items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (scale > 0) {
+    // The count runs on across the channels of a call, so a call keeps ceil(items / scale).
+    const double kept_per_call = std::ceil(double(channels) * frames / scale);
+    state.counters["time_per_kept"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kept_per_call,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
 }
 
 // The floor: copying the main input into the output storage.
@@ -111,7 +119,7 @@ void BM_ProcessOpen(benchmark::State& state) {
     beats += beats_per_block;
     benchmark::DoNotOptimize(p.process_block(buf.ports[0], aux, transport));
   }
-  set_counters(state, channels, frames);
+  set_counters(state, channels, frames, scale);
 }
 
 // A quiet tail: every input sample of a stereo block of 512 subnormal, editor open at "Scale"
