@@ -10,13 +10,15 @@
 //
 // Run under a display (tests/with-display.sh gives a private Xvfb):
 //   tests/with-display.sh build/bench/bench_realtime [--module PATH]... [--seconds N]
-//       [--block N] [--case scope|spectrum|defaults]... [--format clap|vst3] [--no-reference]
-//       [--screenshots DIR]
+//       [--block N] [--rate HZ] [--case scope|spectrum|defaults]... [--format clap|vst3]
+//       [--no-reference] [--screenshots DIR]
 // --module takes a build directory (its Tracewinder.clap and Tracewinder.vst3), a .clap file or
 // a .vst3 bundle; repeat it to measure modules side by side (they alternate case by case), e.g.
 //   --module /work/baseline/build --module build
-// Without --module it measures this tree's build. Debian's ZamComp, an effect with an OpenGL
-// editor, runs as a reference case in both formats unless --no-reference is given.
+// --rate (48000 unless given) is the rate the instances are activated at, the rate the transport
+// reports and, with --block, the audio thread's period: --rate 192000 --block 64 paces at
+// 0.333 ms. Without --module it measures this tree's build. Debian's ZamComp, an effect with an
+// OpenGL editor, runs as a reference case in both formats unless --no-reference is given.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -49,7 +51,6 @@ using namespace std::chrono_literals;
 using tw::hostlib::HostWindow;
 using tw::hostlib::RunLoop;
 
-constexpr double kRate = 48000.0;
 constexpr double kTempo = 120.0;
 constexpr const char* kZamClap = "/usr/lib/clap/ZamComp.clap";
 constexpr const char* kZamVst3 = "/usr/lib/vst3/ZamComp.vst3";
@@ -85,6 +86,7 @@ struct Options {
   std::vector<Format> formats{Format::clap, Format::vst3};
   double seconds = 20.0;
   uint32_t block = 64;
+  double rate = 48000.0;  // Hz
   bool reference = true;
   int analyze_x = 944, analyze_y = 17;  // the "Analyze" switch at UI scale 1
   std::string screenshots;              // a directory for each case's last picture, or none
@@ -120,6 +122,8 @@ Options parse(int argc, char** argv) {
       o.seconds = std::atof(args.value().c_str());
     } else if (a == "--block") {
       o.block = static_cast<uint32_t>(std::atoi(args.value().c_str()));
+    } else if (a == "--rate") {
+      o.rate = std::atof(args.value().c_str());
     } else if (a == "--no-reference") {
       o.reference = false;
     } else if (a == "--screenshots") {
@@ -127,10 +131,11 @@ Options parse(int argc, char** argv) {
     } else if (a == "--analyze-at") {
       if (std::sscanf(args.value().c_str(), "%d,%d", &o.analyze_x, &o.analyze_y) != 2) std::exit(2);
     } else {
-      std::fprintf(stderr,
-                   "usage: bench_realtime [--module PATH]... [--seconds N] [--block N] "
-                   "[--case scope|spectrum|defaults]... [--format clap|vst3] [--no-reference] "
-                   "[--analyze-at X,Y] [--screenshots DIR]\n");
+      std::fprintf(
+          stderr,
+          "usage: bench_realtime [--module PATH]... [--seconds N] [--block N] "
+          "[--rate HZ] [--case scope|spectrum|defaults]... [--format clap|vst3] [--no-reference] "
+          "[--analyze-at X,Y] [--screenshots DIR]\n");
       std::exit(a == "--help" || a == "-h" ? 0 : 2);
     }
   }
@@ -139,8 +144,8 @@ Options parse(int argc, char** argv) {
     o.modules.back().clap = TW_MODULE_PATH;
     o.modules.back().vst3 = TW_VST3_BUNDLE_PATH;
   }
-  if (o.block == 0 || o.seconds <= 0) {
-    std::fprintf(stderr, "--block and --seconds must be positive\n");
+  if (o.block == 0 || o.seconds <= 0 || o.rate <= 0) {
+    std::fprintf(stderr, "--block, --seconds and --rate must be positive\n");
     std::exit(2);
   }
   return o;
@@ -148,15 +153,15 @@ Options parse(int argc, char** argv) {
 
 // ---------------------------------------------------------------- the signals
 
-// One second of a different signal per input (sine, square, saw, triangle, noise, a chord),
-// looped: every frequency is a whole number of hertz, so the loop has no seam.
+// One second of a different signal per input (sine, square, saw, triangle, noise, a chord) at
+// `rate`, looped: every frequency is a whole number of hertz, so the loop has no seam.
 class Signals {
  public:
-  Signals() : table_(6, std::vector<float>(static_cast<size_t>(kRate))) {
+  explicit Signals(double rate) : table_(6, std::vector<float>(static_cast<size_t>(rate))) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
     for (size_t i = 0; i < table_[0].size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
+      const double t = static_cast<double>(i) / rate;
       const double saw = std::fmod(t * 55.0, 1.0);
       table_[0][i] = static_cast<float>(0.6 * std::sin(2.0 * M_PI * 220.0 * t));
       table_[1][i] = std::fmod(t * 110.0, 1.0) < 0.5 ? 0.4f : -0.4f;
@@ -181,8 +186,8 @@ class Signals {
   std::vector<std::vector<float>> table_;
 };
 
-double beats_at(uint64_t position) {
-  return static_cast<double>(position) / kRate / 60.0 * kTempo;
+double beats_at(uint64_t position, double rate) {
+  return static_cast<double>(position) / rate / 60.0 * kTempo;
 }
 
 // ---------------------------------------------------------------- the plug-in, either format
@@ -210,8 +215,8 @@ class Instance {
 
 class ClapInstance final : public Instance {
  public:
-  ClapInstance(const std::string& path, uint32_t block, RunLoop& loop)
-      : module_(path), block_(block) {
+  ClapInstance(const std::string& path, uint32_t block, double rate, RunLoop& loop)
+      : module_(path), block_(block), rate_(rate) {
     if (!module_.ok()) {
       error_ = "cannot load " + path + ": " + module_.error();
       return;
@@ -241,7 +246,7 @@ class ClapInstance final : public Instance {
       if (ports->get(plugin_->get(), p, true, &info))
         proc_->input_channel_counts[p] = std::min(info.channel_count, main.channel_count);
     }
-    if (!plugin_->activate(kRate, block)) {
+    if (!plugin_->activate(rate, block)) {
       error_ = "activate failed";
       return;
     }
@@ -272,7 +277,7 @@ class ClapInstance final : public Instance {
   void fill(const Signals& signals, uint64_t position) override {
     for (uint32_t p = 0; p < proc_->input_channel_counts.size(); ++p)
       signals.fill(p, proc_->input(p), position, block_);
-    proc_->transport = tw::host::make_clap_transport(beats_at(position), kTempo, true);
+    proc_->transport = tw::host::make_clap_transport(beats_at(position, rate_), kTempo, true);
   }
   bool process() override {
     const bool ok = proc_->run(plugin_->get(), block_) != CLAP_PROCESS_ERROR;
@@ -285,6 +290,7 @@ class ClapInstance final : public Instance {
   tw::host::ClapModule module_;
   tw::host::ClapHost host_;
   uint32_t block_;
+  double rate_;
   std::unique_ptr<tw::host::ClapPlugin> plugin_;
   std::unique_ptr<tw::host::ClapProcessor> proc_;
   std::unique_ptr<tw::hostlib::ClapEditor> editor_;
@@ -292,8 +298,8 @@ class ClapInstance final : public Instance {
 
 class Vst3Instance final : public Instance {
  public:
-  Vst3Instance(const std::string& path, uint32_t block, RunLoop& loop)
-      : module_(path), block_(static_cast<Steinberg::int32>(block)) {
+  Vst3Instance(const std::string& path, uint32_t block, double rate, RunLoop& loop)
+      : module_(path), block_(static_cast<Steinberg::int32>(block)), rate_(rate) {
     using namespace Steinberg;
     using namespace Steinberg::Vst;
     if (!module_.ok()) {
@@ -332,7 +338,7 @@ class Vst3Instance final : public Instance {
             std::min(bus.channelCount, main.channelCount);
     }
     c->activateBus(kAudio, kOutput, 0, true);
-    if (!plugin_->activate(kRate, block_)) {
+    if (!plugin_->activate(rate, block_)) {
       error_ = "activate failed";
       return;
     }
@@ -371,7 +377,7 @@ class Vst3Instance final : public Instance {
   void fill(const Signals& signals, uint64_t position) override {
     for (size_t b = 0; b < proc_->input_channel_counts.size(); ++b)
       signals.fill(b, proc_->input(b), position, static_cast<uint32_t>(block_));
-    proc_->context = tw::host::make_vst3_context(beats_at(position), kTempo, kRate, true);
+    proc_->context = tw::host::make_vst3_context(beats_at(position, rate_), kTempo, rate_, true);
     proc_->context->projectTimeSamples = static_cast<Steinberg::Vst::TSamples>(position);
   }
   bool process() override {
@@ -386,6 +392,7 @@ class Vst3Instance final : public Instance {
   tw::host::Vst3Module module_;
   tw::host::Vst3HostApplication context_;
   Steinberg::int32 block_;
+  double rate_;
   std::unique_ptr<tw::host::Vst3Plugin> plugin_;
   std::unique_ptr<tw::host::Vst3Processor> proc_;
   std::unique_ptr<tw::hostlib::Vst3Editor> editor_;
@@ -393,9 +400,9 @@ class Vst3Instance final : public Instance {
 };
 
 std::unique_ptr<Instance> make_instance(Format f, const std::string& path, uint32_t block,
-                                        RunLoop& loop) {
-  if (f == Format::clap) return std::make_unique<ClapInstance>(path, block, loop);
-  return std::make_unique<Vst3Instance>(path, block, loop);
+                                        double rate, RunLoop& loop) {
+  if (f == Format::clap) return std::make_unique<ClapInstance>(path, block, rate, loop);
+  return std::make_unique<Vst3Instance>(path, block, rate, loop);
 }
 
 // ---------------------------------------------------------------- the audio thread
@@ -422,12 +429,13 @@ void sleep_until_ns(int64_t when) {
 // as an audio interface's buffer drains while the host catches up.
 class AudioThread {
  public:
-  AudioThread(Instance& instance, const Signals& signals, uint32_t block, double seconds)
+  AudioThread(Instance& instance, const Signals& signals, uint32_t block, double rate,
+              double seconds)
       : instance_(instance),
         signals_(signals),
         block_(block),
-        period_ns_(static_cast<int64_t>(std::llround(block * 1e9 / kRate))) {
-    const auto capacity = static_cast<size_t>(seconds * kRate / block) + 1024;
+        period_ns_(static_cast<int64_t>(std::llround(block * 1e9 / rate))) {
+    const auto capacity = static_cast<size_t>(seconds * rate / block) + 1024;
     wall_ns_.assign(capacity, 0);  // touched now, so that recording never faults a page in
     cpu_ns_.assign(capacity, 0);
     thread_ = std::thread([this] { run(); });
@@ -566,7 +574,7 @@ Result run_case(const Options& o, const Module& m, Format format, const Case& c,
   r.case_name = c.name;
   r.format = format;
   RunLoop loop;
-  const auto instance = make_instance(format, m.path(format), o.block, loop);
+  const auto instance = make_instance(format, m.path(format), o.block, o.rate, loop);
   if (!instance->error().empty()) {
     r.error = instance->error();
     return r;
@@ -589,7 +597,7 @@ Result run_case(const Options& o, const Module& m, Format format, const Case& c,
     return r;
   }
   {
-    AudioThread audio(*instance, signals, o.block, o.seconds);
+    AudioThread audio(*instance, signals, o.block, o.rate, o.seconds);
     run_gui(loop, window, 500ms);  // the first frames: fonts, shaders
     if (c.analyze && !click(loop, window, *instance, o.analyze_x, o.analyze_y)) {
       r.error = "the \"Analyze\" click changed nothing";
@@ -655,12 +663,12 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(zam.vst3)) zam.vst3.clear();
     if (!zam.clap.empty() || !zam.vst3.empty()) o.modules.push_back(zam);
   }
-  const double period_ms = o.block * 1000.0 / kRate;
-  const Signals signals;
+  const double period_ms = o.block * 1000.0 / o.rate;
+  const Signals signals(o.rate);
   std::printf(
       "%u-frame blocks at %.0f Hz: period %.3f ms, target p99.9 <= %.3f ms and no "
       "misses; %.0f s per case, editor open at UI scale 1\n",
-      o.block, kRate, period_ms, 0.25 * period_ms, o.seconds);
+      o.block, o.rate, period_ms, 0.25 * period_ms, o.seconds);
   std::printf("%-10s %-22s %-4s %6s %7s %7s %8s %7s %6s %5s %4s %8s %5s  %s\n", "case", "module",
               "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "late",
               "cpu/call", "fps", "target");
