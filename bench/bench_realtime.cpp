@@ -19,23 +19,31 @@
 //
 // Run under a display (tests/with-display.sh gives a private Xvfb):
 //   tests/with-display.sh build/bench/bench_realtime [--module PATH]... [--seconds N]
-//       [--block N] [--rate HZ] [--case scope|spectrum|defaults|open]... [--format clap|vst3]
-//       [--no-reference] [--screenshots DIR]
+//       [--format clap|vst3] [--no-reference] [--screenshots DIR]
+//       [--rate HZ] [--block N] [--case scope|spectrum|defaults|open]...
+//       [--then [--rate HZ] [--block N] [--case NAME]...]...
 // --module takes a build directory (its Tracewinder.clap and Tracewinder.vst3), a .clap file or
 // a .vst3 bundle; repeat it to measure modules side by side (they alternate case by case), e.g.
 //   --module /work/baseline/build --module build
-// --rate (48000 unless given) is the rate the instances are activated at, the rate the transport
-// reports and, with --block, the audio thread's period: --rate 192000 --block 64 paces at
-// 0.333 ms. Without --module it measures this tree's build. Debian's ZamComp, an effect with an
-// OpenGL editor, runs as a reference case in both formats unless --no-reference is given: once
-// with its editor open throughout ("reference") when a case of that kind is chosen, and the
-// "open" case when that is chosen. A set of runs, the modules taking turns in each (OTHER is
-// another build to compare with), at 192 kHz in 64-frame blocks, then at 48 kHz in 32-frame
-// blocks, then the opens:
-//   bench_realtime --module OTHER --module build --rate 192000 --block 64 --case scope
-//       --case spectrum
-//   bench_realtime --module OTHER --module build --block 32 --case scope --case spectrum
-//   bench_realtime --module OTHER --module build --block 32 --case open
+// Without --module it measures this tree's build. --rate (48000 unless given) is the rate the
+// instances are activated at, the rate the transport reports and, with --block (64 unless
+// given), the audio thread's period: --rate 192000 --block 64 paces at 0.333 ms. Without
+// --case, every case runs.
+//
+// --then ends one run and begins the next, so that one invocation measures at several rates and
+// block sizes: --rate, --block and --case belong to the run they are given in (a run without
+// them has the defaults), every other option to all runs. Each run prints a table of its own.
+// The set that compares this build with another (OTHER) at 192 kHz in 64-frame blocks, at 48 kHz
+// in 32-frame blocks, and the opens at 48 kHz in 32-frame blocks:
+//   bench_realtime --module OTHER --module build
+//       --rate 192000 --block 64 --case scope --case spectrum
+//       --then --block 32 --case scope --case spectrum
+//       --then --block 32 --case open
+//
+// Debian's ZamComp, an effect with an OpenGL editor, runs in every run as a reference in both
+// formats unless --no-reference is given: with its editor open throughout ("reference") when a
+// case of that kind is chosen, and the "open" case when that is chosen; the cases' parameters
+// do not apply to it.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -104,13 +112,22 @@ constexpr Case kCases[] = {{"scope", "1000", "1", false, 0},
 constexpr Case kReference{"reference", nullptr, nullptr, false, 0};
 constexpr Case kReferenceOpen{"open", nullptr, nullptr, false, kOpens};
 
+// One paced run: the rate and block size the audio runs at, and the cases measured so.
+struct Run {
+  double rate = 48000.0;  // Hz
+  uint32_t block = 64;
+  std::vector<std::string> cases;  // empty: all
+  double period_ms() const { return block * 1000.0 / rate; }
+  bool chosen(const Case& c) const {
+    return cases.empty() || std::find(cases.begin(), cases.end(), c.name) != cases.end();
+  }
+};
+
 struct Options {
   std::vector<Module> modules;
-  std::vector<std::string> cases;  // empty: all
+  std::vector<Run> runs{1};  // one after another
   std::vector<Format> formats{Format::clap, Format::vst3};
   double seconds = 20.0;
-  uint32_t block = 64;
-  double rate = 48000.0;  // Hz
   bool reference = true;
   int analyze_x = 944, analyze_y = 17;  // the "Analyze" switch at UI scale 1
   std::string screenshots;              // a directory for each case's last picture, or none
@@ -143,20 +160,22 @@ Options parse(int argc, char** argv) {
     if (a == "--module") {
       o.modules.push_back(module_at(args.value()));
     } else if (a == "--case") {
-      o.cases.push_back(args.value());
-      if (!known_case(o.cases.back())) {
-        std::fprintf(stderr, "no case \"%s\"\n", o.cases.back().c_str());
+      o.runs.back().cases.push_back(args.value());
+      if (!known_case(o.runs.back().cases.back())) {
+        std::fprintf(stderr, "no case \"%s\"\n", o.runs.back().cases.back().c_str());
         std::exit(2);
       }
+    } else if (a == "--then") {
+      o.runs.emplace_back();
     } else if (a == "--format") {
       const std::string f = args.value();
       o.formats = {f == "vst3" ? Format::vst3 : Format::clap};
     } else if (a == "--seconds") {
       o.seconds = std::atof(args.value().c_str());
     } else if (a == "--block") {
-      o.block = static_cast<uint32_t>(std::atoi(args.value().c_str()));
+      o.runs.back().block = static_cast<uint32_t>(std::atoi(args.value().c_str()));
     } else if (a == "--rate") {
-      o.rate = std::atof(args.value().c_str());
+      o.runs.back().rate = std::atof(args.value().c_str());
     } else if (a == "--no-reference") {
       o.reference = false;
     } else if (a == "--screenshots") {
@@ -165,10 +184,10 @@ Options parse(int argc, char** argv) {
       if (std::sscanf(args.value().c_str(), "%d,%d", &o.analyze_x, &o.analyze_y) != 2) std::exit(2);
     } else {
       std::fprintf(stderr,
-                   "usage: bench_realtime [--module PATH]... [--seconds N] [--block N] "
-                   "[--rate HZ] [--case scope|spectrum|defaults|open]... [--format clap|vst3] "
-                   "[--no-reference] "
-                   "[--analyze-at X,Y] [--screenshots DIR]\n");
+                   "usage: bench_realtime [--module PATH]... [--seconds N] [--format clap|vst3] "
+                   "[--no-reference] [--analyze-at X,Y] [--screenshots DIR] [--rate HZ] "
+                   "[--block N] [--case scope|spectrum|defaults|open]... [--then [--rate HZ] "
+                   "[--block N] [--case NAME]...]...\n");
       std::exit(a == "--help" || a == "-h" ? 0 : 2);
     }
   }
@@ -177,7 +196,9 @@ Options parse(int argc, char** argv) {
     o.modules.back().clap = TW_MODULE_PATH;
     o.modules.back().vst3 = TW_VST3_BUNDLE_PATH;
   }
-  if (o.block == 0 || o.seconds <= 0 || o.rate <= 0) {
+  const bool positive = std::all_of(o.runs.begin(), o.runs.end(),
+                                    [](const Run& r) { return r.block > 0 && r.rate > 0; });
+  if (!positive || o.seconds <= 0) {
     std::fprintf(stderr, "--block, --seconds and --rate must be positive\n");
     std::exit(2);
   }
@@ -666,8 +687,8 @@ void save_screenshot(const Options& o, const HostWindow& window, const Case& c, 
 }
 
 // The editor open for the whole run, as a user watches it while the session plays.
-void run_steady(const Options& o, const Case& c, Format format, Instance& instance, RunLoop& loop,
-                const Signals& signals, Result& r) {
+void run_steady(const Options& o, const Run& run, const Case& c, Format format, Instance& instance,
+                RunLoop& loop, const Signals& signals, Result& r) {
   uint32_t width = 0, height = 0;
   if (!instance.open_editor(width, height)) {
     r.error = "no editor";
@@ -680,7 +701,7 @@ void run_steady(const Options& o, const Case& c, Format format, Instance& instan
     return;
   }
   {
-    AudioThread audio(instance, signals, o.block, o.rate, o.seconds);
+    AudioThread audio(instance, signals, run.block, run.rate, o.seconds);
     run_gui(loop, window, 500ms);  // the first frames: fonts, shaders
     if (c.analyze && !click(loop, window, instance, o.analyze_x, o.analyze_y)) {
       r.error = "the \"Analyze\" click changed nothing";
@@ -752,15 +773,15 @@ bool open_once(const Options& o, const Case& c, Format format, Instance& instanc
 
 // The editor opened and closed `c.opens` times while the audio thread runs paced throughout:
 // the row covers the whole run from the first open on, and each open gets its own worst call.
-void run_opens(const Options& o, const Case& c, Format format, Instance& instance, RunLoop& loop,
-               const Signals& signals, Result& r) {
+void run_opens(const Options& o, const Run& run, const Case& c, Format format, Instance& instance,
+               RunLoop& loop, const Signals& signals, Result& r) {
   // Room for the calls of the whole run, with a margin for opens that take long to come up.
   const double seconds =
       std::chrono::duration<double>(c.opens * (kHeldOpen + kClosed)).count() * 1.5;
   std::vector<OpenTimes> times(static_cast<size_t>(c.opens));
   int64_t end_ns = 0;
   {
-    AudioThread audio(instance, signals, o.block, o.rate, seconds);
+    AudioThread audio(instance, signals, run.block, run.rate, seconds);
     loop.run_for(kLeadIn);
     audio.measure(true);
     for (size_t i = 0; i < times.size() && r.error.empty(); ++i) {
@@ -791,9 +812,9 @@ void run_opens(const Options& o, const Case& c, Format format, Instance& instanc
 
 // A fresh instance of the module with the case's parameters set, as a user sets them before
 // playing; its editor runs on `loop`.
-std::unique_ptr<Instance> prepare(const Options& o, const Module& m, Format format, const Case& c,
+std::unique_ptr<Instance> prepare(const Run& run, const Module& m, Format format, const Case& c,
                                   RunLoop& loop, Result& r) {
-  auto instance = make_instance(format, m.path(format), o.block, o.rate, loop);
+  auto instance = make_instance(format, m.path(format), run.block, run.rate, loop);
   if (!instance->error().empty()) {
     r.error = instance->error();
     return nullptr;
@@ -807,19 +828,19 @@ std::unique_ptr<Instance> prepare(const Options& o, const Module& m, Format form
   return instance;
 }
 
-Result run_case(const Options& o, const Module& m, Format format, const Case& c,
+Result run_case(const Options& o, const Run& run, const Module& m, Format format, const Case& c,
                 const Signals& signals) {
   Result r;
   r.label = m.label;
   r.case_name = c.name;
   r.format = format;
   RunLoop loop;  // outlives the instance, whose editor holds timers on it
-  const auto instance = prepare(o, m, format, c, loop, r);
+  const auto instance = prepare(run, m, format, c, loop, r);
   if (!instance) return r;
   if (c.opens > 0) {
-    run_opens(o, c, format, *instance, loop, signals, r);
+    run_opens(o, run, c, format, *instance, loop, signals, r);
   } else {
-    run_steady(o, c, format, *instance, loop, signals, r);
+    run_steady(o, run, c, format, *instance, loop, signals, r);
   }
   return r;
 }
@@ -859,47 +880,36 @@ void print_opens(const Result& r, double period_ms) {
   std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o = parse(argc, argv);
-  if (o.reference) {
-    Module zam{"ZamComp", kZamClap, kZamVst3, true};
-    if (!std::filesystem::exists(zam.clap)) zam.clap.clear();
-    if (!std::filesystem::exists(zam.vst3)) zam.vst3.clear();
-    if (!zam.clap.empty() || !zam.vst3.empty()) o.modules.push_back(zam);
-  }
-  const double period_ms = o.block * 1000.0 / o.rate;
-  const Signals signals(o.rate);
+// One run's table: its cases, the modules taking turns case by case so that a noisy stretch of
+// the machine hits them alike, then the reference in the kinds of case chosen. The audio
+// thread's scheduling goes into `scheduling`.
+void measure_run(const Options& o, const Run& run, std::string& scheduling) {
+  const double period_ms = run.period_ms();
+  const Signals signals(run.rate);
   std::printf(
       "%u-frame blocks at %.0f Hz: period %.3f ms, target p99.9 <= %.3f ms and no "
       "misses; %.0f s per case, editor open at UI scale 1\n",
-      o.block, o.rate, period_ms, 0.25 * period_ms, o.seconds);
-  std::printf("%-10s %-22s %-4s %6s %7s %7s %8s %7s %6s %5s %4s %8s %5s  %s\n", "case", "module",
-              "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "late",
-              "cpu/call", "fps", "target");
-  const auto chosen = [&](const Case& c) {
-    return o.cases.empty() || std::find(o.cases.begin(), o.cases.end(), c.name) != o.cases.end();
-  };
+      run.block, run.rate, period_ms, 0.25 * period_ms, o.seconds);
   if (std::any_of(std::begin(kCases), std::end(kCases),
-                  [&](const Case& c) { return c.opens > 0 && chosen(c); }))
+                  [&](const Case& c) { return c.opens > 0 && run.chosen(c); }))
     std::printf(
         "open: the editor opened %d times, %.2f s open and %.2f s closed each time; the row is the "
         "whole run from the first open; under it each open's line: the calls from the open to "
         "its close, and from the start of the close to the next open (times after each start)\n",
         kOpens, std::chrono::duration<double>(kHeldOpen).count(),
         std::chrono::duration<double>(kClosed).count());
-  std::string scheduling;
+  std::printf("%-10s %-22s %-4s %6s %7s %7s %8s %7s %6s %5s %4s %8s %5s  %s\n", "case", "module",
+              "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "late",
+              "cpu/call", "fps", "target");
   const auto measure = [&](const Module& m, Format f, const Case& c) {
-    const Result r = run_case(o, m, f, c, signals);
+    const Result r = run_case(o, run, m, f, c, signals);
     if (!r.scheduling.empty()) scheduling = r.scheduling;
     print_row(r, period_ms);
     print_opens(r, period_ms);
   };
-  // Case by case, the modules take turns, so that a noisy stretch of the machine hits them alike.
   bool steady = false, opening = false;  // the kinds of case chosen, for the reference
   for (const Case& c : kCases) {
-    if (!chosen(c)) continue;
+    if (!run.chosen(c)) continue;
     (c.opens > 0 ? opening : steady) = true;
     for (Format f : o.formats)
       for (const Module& m : o.modules)
@@ -910,6 +920,23 @@ int main(int argc, char** argv) {
     for (Format f : o.formats)
       for (const Module& m : o.modules)
         if (m.reference && !m.path(f).empty()) measure(m, f, *c);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parse(argc, argv);
+  if (o.reference) {
+    Module zam{"ZamComp", kZamClap, kZamVst3, true};
+    if (!std::filesystem::exists(zam.clap)) zam.clap.clear();
+    if (!std::filesystem::exists(zam.vst3)) zam.vst3.clear();
+    if (!zam.clap.empty() || !zam.vst3.empty()) o.modules.push_back(zam);
+  }
+  std::string scheduling;
+  for (size_t i = 0; i < o.runs.size(); ++i) {
+    if (i > 0) std::printf("\n");
+    measure_run(o, o.runs[i], scheduling);
   }
   std::printf(
       "audio thread: %s\nmisses: calls that ended after their block's deadline; runs: runs of "
