@@ -8,15 +8,42 @@
 // time per call and the editor's frames per second. Target: no misses and p99.9 within a quarter
 // of the block period.
 //
+// The "open" case meets what a user does who opens the plug-in's window while the session plays:
+// the audio runs paced for the whole case while the editor is opened ten times, each time held
+// open for a second (its frames running) and then closed for real (CLAP gui destroy; VST3 view
+// removed and released; the host's window goes too) for 0.75 s. Its row covers the whole run
+// from the first open on (--seconds does not apply); under it, each open gets a line with the
+// worst call that began in the second from the open to the close (and when, and its CPU time),
+// the editor's frames then, and the worst call from the start of the close to the next open.
+// Target there: the worst call of every open within half a period.
+//
 // Run under a display (tests/with-display.sh gives a private Xvfb):
 //   tests/with-display.sh build/bench/bench_realtime [--module PATH]... [--seconds N]
-//       [--block N] [--case scope|spectrum|defaults]... [--format clap|vst3] [--no-reference]
-//       [--screenshots DIR]
+//       [--format clap|vst3] [--no-reference] [--screenshots DIR]
+//       [--rate HZ] [--block N] [--case scope|spectrum|defaults|open]...
+//       [--then [--rate HZ] [--block N] [--case NAME]...]...
 // --module takes a build directory (its Tracewinder.clap and Tracewinder.vst3), a .clap file or
 // a .vst3 bundle; repeat it to measure modules side by side (they alternate case by case), e.g.
 //   --module /work/baseline/build --module build
-// Without --module it measures this tree's build. Debian's ZamComp, an effect with an OpenGL
-// editor, runs as a reference case in both formats unless --no-reference is given.
+// Without --module it measures this tree's build. --rate (48000 unless given) is the rate the
+// instances are activated at, the rate the transport reports and, with --block (64 unless
+// given), the audio thread's period: --rate 192000 --block 64 paces at 0.333 ms. Without
+// --case, every case runs.
+//
+// --then ends one run and begins the next, so that one invocation measures at several rates and
+// block sizes: --rate, --block and --case belong to the run they are given in (a run without
+// them has the defaults), every other option to all runs. Each run prints a table of its own.
+// The set that compares this build with another (OTHER) at 192 kHz in 64-frame blocks, at 48 kHz
+// in 32-frame blocks, and the opens at 48 kHz in 32-frame blocks:
+//   bench_realtime --module OTHER --module build
+//       --rate 192000 --block 64 --case scope --case spectrum
+//       --then --block 32 --case scope --case spectrum
+//       --then --block 32 --case open
+//
+// Debian's ZamComp, an effect with an OpenGL editor, runs in every run as a reference in both
+// formats unless --no-reference is given: with its editor open throughout ("reference") when a
+// case of that kind is chosen, and the "open" case when that is chosen; the cases' parameters
+// do not apply to it.
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -49,7 +76,6 @@ using namespace std::chrono_literals;
 using tw::hostlib::HostWindow;
 using tw::hostlib::RunLoop;
 
-constexpr double kRate = 48000.0;
 constexpr double kTempo = 120.0;
 constexpr const char* kZamClap = "/usr/lib/clap/ZamComp.clap";
 constexpr const char* kZamVst3 = "/usr/lib/vst3/ZamComp.vst3";
@@ -73,22 +99,44 @@ struct Case {
   const char* length;  // "Length" and "Scale" as a user types them; nullptr: left as they are
   const char* scale;
   bool analyze;  // click the "Analyze" switch (the spectrum view)
+  // 0: the editor is open for the whole run. Otherwise the editor is opened and closed this
+  // many times while the audio runs, as a user opens and closes the plug-in's window.
+  int opens;
 };
-constexpr Case kCases[] = {{"scope", "1000", "1", false},
-                           {"spectrum", "1000", "1", true},
-                           {"defaults", nullptr, nullptr, false}};
-constexpr Case kReference{"reference", nullptr, nullptr, false};
+constexpr int kOpens = 10;  // the "open" case's opens of the editor
+constexpr Case kCases[] = {{"scope", "1000", "1", false, 0},
+                           {"spectrum", "1000", "1", true, 0},
+                           {"defaults", nullptr, nullptr, false, 0},
+                           {"open", "1000", "1", false, kOpens}};
+// The reference plug-in runs each kind of case with its own parameters left as they are.
+constexpr Case kReference{"reference", nullptr, nullptr, false, 0};
+constexpr Case kReferenceOpen{"open", nullptr, nullptr, false, kOpens};
+
+// One paced run: the rate and block size the audio runs at, and the cases measured so.
+struct Run {
+  double rate = 48000.0;  // Hz
+  uint32_t block = 64;
+  std::vector<std::string> cases;  // empty: all
+  double period_ms() const { return block * 1000.0 / rate; }
+  bool chosen(const Case& c) const {
+    return cases.empty() || std::find(cases.begin(), cases.end(), c.name) != cases.end();
+  }
+};
 
 struct Options {
   std::vector<Module> modules;
-  std::vector<std::string> cases;  // empty: all
+  std::vector<Run> runs{1};  // one after another
   std::vector<Format> formats{Format::clap, Format::vst3};
   double seconds = 20.0;
-  uint32_t block = 64;
   bool reference = true;
   int analyze_x = 944, analyze_y = 17;  // the "Analyze" switch at UI scale 1
   std::string screenshots;              // a directory for each case's last picture, or none
 };
+
+bool known_case(const std::string& name) {
+  return std::any_of(std::begin(kCases), std::end(kCases),
+                     [&](const Case& c) { return name == c.name; });
+}
 
 Module module_at(const std::string& arg) {
   namespace fs = std::filesystem;
@@ -112,14 +160,22 @@ Options parse(int argc, char** argv) {
     if (a == "--module") {
       o.modules.push_back(module_at(args.value()));
     } else if (a == "--case") {
-      o.cases.push_back(args.value());
+      o.runs.back().cases.push_back(args.value());
+      if (!known_case(o.runs.back().cases.back())) {
+        std::fprintf(stderr, "no case \"%s\"\n", o.runs.back().cases.back().c_str());
+        std::exit(2);
+      }
+    } else if (a == "--then") {
+      o.runs.emplace_back();
     } else if (a == "--format") {
       const std::string f = args.value();
       o.formats = {f == "vst3" ? Format::vst3 : Format::clap};
     } else if (a == "--seconds") {
       o.seconds = std::atof(args.value().c_str());
     } else if (a == "--block") {
-      o.block = static_cast<uint32_t>(std::atoi(args.value().c_str()));
+      o.runs.back().block = static_cast<uint32_t>(std::atoi(args.value().c_str()));
+    } else if (a == "--rate") {
+      o.runs.back().rate = std::atof(args.value().c_str());
     } else if (a == "--no-reference") {
       o.reference = false;
     } else if (a == "--screenshots") {
@@ -128,9 +184,10 @@ Options parse(int argc, char** argv) {
       if (std::sscanf(args.value().c_str(), "%d,%d", &o.analyze_x, &o.analyze_y) != 2) std::exit(2);
     } else {
       std::fprintf(stderr,
-                   "usage: bench_realtime [--module PATH]... [--seconds N] [--block N] "
-                   "[--case scope|spectrum|defaults]... [--format clap|vst3] [--no-reference] "
-                   "[--analyze-at X,Y] [--screenshots DIR]\n");
+                   "usage: bench_realtime [--module PATH]... [--seconds N] [--format clap|vst3] "
+                   "[--no-reference] [--analyze-at X,Y] [--screenshots DIR] [--rate HZ] "
+                   "[--block N] [--case scope|spectrum|defaults|open]... [--then [--rate HZ] "
+                   "[--block N] [--case NAME]...]...\n");
       std::exit(a == "--help" || a == "-h" ? 0 : 2);
     }
   }
@@ -139,8 +196,10 @@ Options parse(int argc, char** argv) {
     o.modules.back().clap = TW_MODULE_PATH;
     o.modules.back().vst3 = TW_VST3_BUNDLE_PATH;
   }
-  if (o.block == 0 || o.seconds <= 0) {
-    std::fprintf(stderr, "--block and --seconds must be positive\n");
+  const bool positive = std::all_of(o.runs.begin(), o.runs.end(),
+                                    [](const Run& r) { return r.block > 0 && r.rate > 0; });
+  if (!positive || o.seconds <= 0) {
+    std::fprintf(stderr, "--block, --seconds and --rate must be positive\n");
     std::exit(2);
   }
   return o;
@@ -148,15 +207,15 @@ Options parse(int argc, char** argv) {
 
 // ---------------------------------------------------------------- the signals
 
-// One second of a different signal per input (sine, square, saw, triangle, noise, a chord),
-// looped: every frequency is a whole number of hertz, so the loop has no seam.
+// One second of a different signal per input (sine, square, saw, triangle, noise, a chord) at
+// `rate`, looped: every frequency is a whole number of hertz, so the loop has no seam.
 class Signals {
  public:
-  Signals() : table_(6, std::vector<float>(static_cast<size_t>(kRate))) {
+  explicit Signals(double rate) : table_(6, std::vector<float>(static_cast<size_t>(rate))) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
     for (size_t i = 0; i < table_[0].size(); ++i) {
-      const double t = static_cast<double>(i) / kRate;
+      const double t = static_cast<double>(i) / rate;
       const double saw = std::fmod(t * 55.0, 1.0);
       table_[0][i] = static_cast<float>(0.6 * std::sin(2.0 * M_PI * 220.0 * t));
       table_[1][i] = std::fmod(t * 110.0, 1.0) < 0.5 ? 0.4f : -0.4f;
@@ -181,8 +240,8 @@ class Signals {
   std::vector<std::vector<float>> table_;
 };
 
-double beats_at(uint64_t position) {
-  return static_cast<double>(position) / kRate / 60.0 * kTempo;
+double beats_at(uint64_t position, double rate) {
+  return static_cast<double>(position) / rate / 60.0 * kTempo;
 }
 
 // ---------------------------------------------------------------- the plug-in, either format
@@ -210,8 +269,8 @@ class Instance {
 
 class ClapInstance final : public Instance {
  public:
-  ClapInstance(const std::string& path, uint32_t block, RunLoop& loop)
-      : module_(path), block_(block) {
+  ClapInstance(const std::string& path, uint32_t block, double rate, RunLoop& loop)
+      : module_(path), block_(block), rate_(rate) {
     if (!module_.ok()) {
       error_ = "cannot load " + path + ": " + module_.error();
       return;
@@ -241,7 +300,7 @@ class ClapInstance final : public Instance {
       if (ports->get(plugin_->get(), p, true, &info))
         proc_->input_channel_counts[p] = std::min(info.channel_count, main.channel_count);
     }
-    if (!plugin_->activate(kRate, block)) {
+    if (!plugin_->activate(rate, block)) {
       error_ = "activate failed";
       return;
     }
@@ -272,7 +331,7 @@ class ClapInstance final : public Instance {
   void fill(const Signals& signals, uint64_t position) override {
     for (uint32_t p = 0; p < proc_->input_channel_counts.size(); ++p)
       signals.fill(p, proc_->input(p), position, block_);
-    proc_->transport = tw::host::make_clap_transport(beats_at(position), kTempo, true);
+    proc_->transport = tw::host::make_clap_transport(beats_at(position, rate_), kTempo, true);
   }
   bool process() override {
     const bool ok = proc_->run(plugin_->get(), block_) != CLAP_PROCESS_ERROR;
@@ -285,6 +344,7 @@ class ClapInstance final : public Instance {
   tw::host::ClapModule module_;
   tw::host::ClapHost host_;
   uint32_t block_;
+  double rate_;
   std::unique_ptr<tw::host::ClapPlugin> plugin_;
   std::unique_ptr<tw::host::ClapProcessor> proc_;
   std::unique_ptr<tw::hostlib::ClapEditor> editor_;
@@ -292,8 +352,8 @@ class ClapInstance final : public Instance {
 
 class Vst3Instance final : public Instance {
  public:
-  Vst3Instance(const std::string& path, uint32_t block, RunLoop& loop)
-      : module_(path), block_(static_cast<Steinberg::int32>(block)) {
+  Vst3Instance(const std::string& path, uint32_t block, double rate, RunLoop& loop)
+      : module_(path), block_(static_cast<Steinberg::int32>(block)), rate_(rate) {
     using namespace Steinberg;
     using namespace Steinberg::Vst;
     if (!module_.ok()) {
@@ -332,7 +392,7 @@ class Vst3Instance final : public Instance {
             std::min(bus.channelCount, main.channelCount);
     }
     c->activateBus(kAudio, kOutput, 0, true);
-    if (!plugin_->activate(kRate, block_)) {
+    if (!plugin_->activate(rate, block_)) {
       error_ = "activate failed";
       return;
     }
@@ -371,7 +431,7 @@ class Vst3Instance final : public Instance {
   void fill(const Signals& signals, uint64_t position) override {
     for (size_t b = 0; b < proc_->input_channel_counts.size(); ++b)
       signals.fill(b, proc_->input(b), position, static_cast<uint32_t>(block_));
-    proc_->context = tw::host::make_vst3_context(beats_at(position), kTempo, kRate, true);
+    proc_->context = tw::host::make_vst3_context(beats_at(position, rate_), kTempo, rate_, true);
     proc_->context->projectTimeSamples = static_cast<Steinberg::Vst::TSamples>(position);
   }
   bool process() override {
@@ -386,6 +446,7 @@ class Vst3Instance final : public Instance {
   tw::host::Vst3Module module_;
   tw::host::Vst3HostApplication context_;
   Steinberg::int32 block_;
+  double rate_;
   std::unique_ptr<tw::host::Vst3Plugin> plugin_;
   std::unique_ptr<tw::host::Vst3Processor> proc_;
   std::unique_ptr<tw::hostlib::Vst3Editor> editor_;
@@ -393,9 +454,9 @@ class Vst3Instance final : public Instance {
 };
 
 std::unique_ptr<Instance> make_instance(Format f, const std::string& path, uint32_t block,
-                                        RunLoop& loop) {
-  if (f == Format::clap) return std::make_unique<ClapInstance>(path, block, loop);
-  return std::make_unique<Vst3Instance>(path, block, loop);
+                                        double rate, RunLoop& loop) {
+  if (f == Format::clap) return std::make_unique<ClapInstance>(path, block, rate, loop);
+  return std::make_unique<Vst3Instance>(path, block, rate, loop);
 }
 
 // ---------------------------------------------------------------- the audio thread
@@ -417,19 +478,26 @@ void sleep_until_ns(int64_t when) {
   }
 }
 
+// One measured process call. The start is on the monotonic clock, so that the GUI thread's
+// moments (an editor opening) can be laid beside it.
+struct Call {
+  int64_t start_ns = 0, wall_ns = 0, cpu_ns = 0;
+  bool missed = false;  // it ended after its block's deadline
+};
+
 // Block k starts at start + k * period and must be done by start + (k + 1) * period. A late call
 // does not move the schedule: the blocks behind it run at once, each against its own deadline,
 // as an audio interface's buffer drains while the host catches up.
 class AudioThread {
  public:
-  AudioThread(Instance& instance, const Signals& signals, uint32_t block, double seconds)
+  AudioThread(Instance& instance, const Signals& signals, uint32_t block, double rate,
+              double seconds)
       : instance_(instance),
         signals_(signals),
         block_(block),
-        period_ns_(static_cast<int64_t>(std::llround(block * 1e9 / kRate))) {
-    const auto capacity = static_cast<size_t>(seconds * kRate / block) + 1024;
-    wall_ns_.assign(capacity, 0);  // touched now, so that recording never faults a page in
-    cpu_ns_.assign(capacity, 0);
+        period_ns_(static_cast<int64_t>(std::llround(block * 1e9 / rate))) {
+    const auto capacity = static_cast<size_t>(seconds * rate / block) + 1024;
+    calls_.assign(capacity, Call{});  // touched now, so that recording never faults a page in
     thread_ = std::thread([this] { run(); });
     while (!ready_.load()) std::this_thread::sleep_for(1ms);
   }
@@ -447,8 +515,7 @@ class AudioThread {
   size_t misses() const { return misses_; }
   size_t dropouts() const { return dropouts_; }
   size_t late_starts() const { return late_starts_; }
-  std::vector<int64_t> wall_ns() const { return {wall_ns_.begin(), wall_ns_.begin() + count_}; }
-  std::vector<int64_t> cpu_ns() const { return {cpu_ns_.begin(), cpu_ns_.begin() + count_}; }
+  std::vector<Call> calls() const { return {calls_.begin(), calls_.begin() + count_}; }
 
  private:
   void run() {
@@ -470,11 +537,9 @@ class AudioThread {
       if (!instance_.process()) failed_.store(true);
       const int64_t t1 = now_ns(), cpu1 = thread_cpu_ns();
       position += block_;
-      if (!measuring_.load(std::memory_order_relaxed) || count_ == wall_ns_.size()) continue;
-      wall_ns_[count_] = t1 - t0;
-      cpu_ns_[count_] = cpu1 - cpu0;
-      ++count_;
+      if (!measuring_.load(std::memory_order_relaxed) || count_ == calls_.size()) continue;
       const bool missed = t1 > begin + period_ns_;
+      calls_[count_++] = {t0, t1 - t0, cpu1 - cpu0, missed};
       if (missed && !previous_missed) {
         ++dropouts_;
         // A gap that opened because the thread started late: the system's, not the plug-in's.
@@ -489,7 +554,7 @@ class AudioThread {
   const Signals& signals_;
   uint32_t block_;
   int64_t period_ns_;
-  std::vector<int64_t> wall_ns_, cpu_ns_;
+  std::vector<Call> calls_;
   size_t count_ = 0, misses_ = 0, dropouts_ = 0, late_starts_ = 0;
   std::string scheduling_;
   std::atomic<bool> ready_{false}, measuring_{false}, stop_{false}, failed_{false};
@@ -543,6 +608,37 @@ bool click(RunLoop& loop, HostWindow& window, const Instance& instance, int x, i
 
 // ---------------------------------------------------------------- one case
 
+// The worst call that began in a stretch of the run: its wall time, its CPU time (when that is
+// far below the wall time, the thread was kept from running rather than busy), when it began
+// after the stretch began, and the misses among the stretch's calls.
+struct Worst {
+  double ms = 0, cpu_ms = 0, at_s = 0;
+  size_t misses = 0;
+};
+
+Worst worst_between(const std::vector<Call>& calls, int64_t from_ns, int64_t to_ns) {
+  Worst w;
+  for (const Call& call : calls) {
+    if (call.start_ns < from_ns || call.start_ns >= to_ns) continue;
+    w.misses += call.missed;
+    if (static_cast<double>(call.wall_ns) / 1e6 > w.ms) {
+      w.ms = static_cast<double>(call.wall_ns) / 1e6;
+      w.cpu_ms = static_cast<double>(call.cpu_ns) / 1e6;
+      w.at_s = static_cast<double>(call.start_ns - from_ns) / 1e9;
+    }
+  }
+  return w;
+}
+
+// One open of the editor in the "open" case: the calls while it was open (its first second),
+// the frames the editor drew then, and the calls from the start of its close to the next open.
+// Together the opens' stretches cover the whole run.
+struct Open {
+  Worst open;
+  uint64_t frames = 0;
+  Worst close;
+};
+
 struct Result {
   std::string label, case_name;
   Format format = Format::clap;
@@ -551,6 +647,7 @@ struct Result {
   double p50 = 0, p99 = 0, p999 = 0, max = 0, cpu_mean = 0;  // ms
   double fps = 0;
   std::string scheduling;
+  std::vector<Open> opens;  // the "open" case only
 };
 
 double percentile_ms(const std::vector<int64_t>& sorted, double q) {
@@ -559,75 +656,192 @@ double percentile_ms(const std::vector<int64_t>& sorted, double q) {
   return static_cast<double>(sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1]) / 1e6;
 }
 
-Result run_case(const Options& o, const Module& m, Format format, const Case& c,
-                const Signals& signals) {
-  Result r;
-  r.label = m.label;
-  r.case_name = c.name;
-  r.format = format;
-  RunLoop loop;
-  const auto instance = make_instance(format, m.path(format), o.block, loop);
-  if (!instance->error().empty()) {
-    r.error = instance->error();
-    return r;
+// The table's columns for the whole measured run, once the audio thread has stopped.
+void summarize(const AudioThread& audio, Result& r) {
+  r.scheduling = audio.scheduling();
+  if (audio.failed() && r.error.empty()) r.error = "a process call failed";
+  const std::vector<Call> calls = audio.calls();
+  std::vector<int64_t> wall;
+  double cpu_sum = 0;
+  for (const Call& call : calls) {
+    wall.push_back(call.wall_ns);
+    cpu_sum += static_cast<double>(call.cpu_ns);
   }
-  for (auto [name, text] : {std::pair{"Length", c.length}, std::pair{"Scale", c.scale}}) {
-    if (text && !instance->set_param(name, text)) {
-      r.error = std::string("no parameter \"") + name + "\" taking " + text;
-      return r;
-    }
-  }
+  std::sort(wall.begin(), wall.end());
+  r.calls = wall.size();
+  r.misses = audio.misses();
+  r.dropouts = audio.dropouts();
+  r.late_starts = audio.late_starts();
+  r.p50 = percentile_ms(wall, 0.50);
+  r.p99 = percentile_ms(wall, 0.99);
+  r.p999 = percentile_ms(wall, 0.999);
+  r.max = wall.empty() ? 0 : static_cast<double>(wall.back()) / 1e6;
+  r.cpu_mean = calls.empty() ? 0 : cpu_sum / static_cast<double>(calls.size()) / 1e6;
+}
+
+void save_screenshot(const Options& o, const HostWindow& window, const Case& c, Format format) {
+  if (o.screenshots.empty()) return;
+  static int shot = 0;
+  window.screenshot().write_png(o.screenshots + "/" + std::to_string(++shot) + "-" + c.name + "-" +
+                                name_of(format) + ".png");
+}
+
+// The editor open for the whole run, as a user watches it while the session plays.
+void run_steady(const Options& o, const Run& run, const Case& c, Format format, Instance& instance,
+                RunLoop& loop, const Signals& signals, Result& r) {
   uint32_t width = 0, height = 0;
-  if (!instance->open_editor(width, height)) {
+  if (!instance.open_editor(width, height)) {
     r.error = "no editor";
-    return r;
+    return;
   }
   HostWindow window(width, height, "bench_realtime");
-  if (!window.ok() || !instance->attach(window)) {
-    instance->close_editor();
+  if (!window.ok() || !instance.attach(window)) {
+    instance.close_editor();
     r.error = window.ok() ? "the editor did not attach" : "no X display";
-    return r;
+    return;
   }
   {
-    AudioThread audio(*instance, signals, o.block, o.seconds);
+    AudioThread audio(instance, signals, run.block, run.rate, o.seconds);
     run_gui(loop, window, 500ms);  // the first frames: fonts, shaders
-    if (c.analyze && !click(loop, window, *instance, o.analyze_x, o.analyze_y)) {
+    if (c.analyze && !click(loop, window, instance, o.analyze_x, o.analyze_y)) {
       r.error = "the \"Analyze\" click changed nothing";
     }
     run_gui(loop, window, 1500ms);  // the histories fill up to the new "Length"
     if (r.error.empty()) {
-      const uint64_t frames0 = instance->frames();
+      const uint64_t frames0 = instance.frames();
       const auto t0 = std::chrono::steady_clock::now();
       audio.measure(true);
       run_gui(loop, window, std::chrono::milliseconds(std::llround(o.seconds * 1000)));
       audio.measure(false);
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - t0;
-      r.fps = static_cast<double>(instance->frames() - frames0) / elapsed.count();
-      if (!o.screenshots.empty()) {
-        static int shot = 0;
-        window.screenshot().write_png(o.screenshots + "/" + std::to_string(++shot) + "-" + c.name +
-                                      "-" + name_of(format) + ".png");
-      }
+      r.fps = static_cast<double>(instance.frames() - frames0) / elapsed.count();
+      save_screenshot(o, window, c, format);
     }
     audio.stop();
-    r.scheduling = audio.scheduling();
-    if (audio.failed() && r.error.empty()) r.error = "a process call failed";
-    auto wall = audio.wall_ns();
-    const auto cpu = audio.cpu_ns();
-    std::sort(wall.begin(), wall.end());
-    r.calls = wall.size();
-    r.misses = audio.misses();
-    r.dropouts = audio.dropouts();
-    r.late_starts = audio.late_starts();
-    r.p50 = percentile_ms(wall, 0.50);
-    r.p99 = percentile_ms(wall, 0.99);
-    r.p999 = percentile_ms(wall, 0.999);
-    r.max = wall.empty() ? 0 : static_cast<double>(wall.back()) / 1e6;
-    double cpu_sum = 0;
-    for (int64_t t : cpu) cpu_sum += static_cast<double>(t);
-    r.cpu_mean = cpu.empty() ? 0 : cpu_sum / static_cast<double>(cpu.size()) / 1e6;
+    summarize(audio, r);
   }
-  instance->close_editor();  // the editor goes before its parent window
+  instance.close_editor();  // the editor goes before its parent window
+}
+
+// The "open" case's rhythm: the editor open long enough for its first frames and whatever
+// follows them, then closed a while before the next open, as a user's clicks would leave it.
+constexpr auto kLeadIn = 1000ms;    // audio alone: the new "Length" lands, the histories fill
+constexpr auto kHeldOpen = 1000ms;  // from an open to the start of its close
+constexpr auto kClosed = 750ms;     // from the end of a close to the next open
+
+std::chrono::milliseconds ms_until(int64_t when_ns) {
+  return std::chrono::milliseconds(std::max<int64_t>(0, (when_ns - now_ns()) / 1'000'000));
+}
+int64_t ns_of(std::chrono::milliseconds d) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+}
+
+// The moments of one open, on the audio thread's clock.
+struct OpenTimes {
+  int64_t opened_ns = 0, closing_ns = 0;  // the editor asked for; its close begun
+  uint64_t frames = 0;                    // while it was open
+};
+
+// One open and close of the editor as a DAW makes them when the user opens and closes the
+// plug-in's window: the editor is created, the host maps a window of its size and attaches it,
+// frames run; then the editor is closed (CLAP gui destroy; VST3 view removed and released) and
+// the host's window goes after it. False, with `error`, when the editor did not come up.
+bool open_once(const Options& o, const Case& c, Format format, Instance& instance, RunLoop& loop,
+               bool last, OpenTimes& t, std::string& error) {
+  t.opened_ns = now_ns();
+  uint32_t width = 0, height = 0;
+  if (!instance.open_editor(width, height)) {
+    error = "no editor";
+    return false;
+  }
+  {
+    HostWindow window(width, height, "bench_realtime");
+    if (!window.ok() || !instance.attach(window)) {
+      instance.close_editor();
+      error = window.ok() ? "the editor did not attach" : "no X display";
+      return false;
+    }
+    const uint64_t frames0 = instance.frames();
+    run_gui(loop, window, ms_until(t.opened_ns + ns_of(kHeldOpen)));
+    t.frames = instance.frames() - frames0;
+    if (last) save_screenshot(o, window, c, format);
+    t.closing_ns = now_ns();
+    instance.close_editor();  // the editor goes before its parent window
+  }
+  return true;
+}
+
+// The editor opened and closed `c.opens` times while the audio thread runs paced throughout:
+// the row covers the whole run from the first open on, and each open gets its own worst call.
+void run_opens(const Options& o, const Run& run, const Case& c, Format format, Instance& instance,
+               RunLoop& loop, const Signals& signals, Result& r) {
+  // Room for the calls of the whole run, with a margin for opens that take long to come up.
+  const double seconds =
+      std::chrono::duration<double>(c.opens * (kHeldOpen + kClosed)).count() * 1.5;
+  std::vector<OpenTimes> times(static_cast<size_t>(c.opens));
+  int64_t end_ns = 0;
+  {
+    AudioThread audio(instance, signals, run.block, run.rate, seconds);
+    loop.run_for(kLeadIn);
+    audio.measure(true);
+    for (size_t i = 0; i < times.size() && r.error.empty(); ++i) {
+      if (!open_once(o, c, format, instance, loop, i + 1 == times.size(), times[i], r.error)) break;
+      loop.run_for(kClosed);
+    }
+    audio.measure(false);
+    end_ns = now_ns();
+    audio.stop();
+    summarize(audio, r);
+    const std::vector<Call> calls = audio.calls();
+    for (size_t i = 0; i < times.size() && r.error.empty(); ++i) {
+      const OpenTimes& t = times[i];
+      const int64_t next_ns = i + 1 < times.size() ? times[i + 1].opened_ns : end_ns;
+      r.opens.push_back({worst_between(calls, t.opened_ns, t.closing_ns), t.frames,
+                         worst_between(calls, t.closing_ns, next_ns)});
+    }
+  }
+  // Frames per second while the editor was open.
+  uint64_t frames = 0;
+  int64_t open_ns = 0;
+  for (const OpenTimes& t : times) {
+    frames += t.frames;
+    open_ns += t.closing_ns - t.opened_ns;
+  }
+  r.fps = open_ns > 0 ? static_cast<double>(frames) * 1e9 / static_cast<double>(open_ns) : 0;
+}
+
+// A fresh instance of the module with the case's parameters set, as a user sets them before
+// playing; its editor runs on `loop`.
+std::unique_ptr<Instance> prepare(const Run& run, const Module& m, Format format, const Case& c,
+                                  RunLoop& loop, Result& r) {
+  auto instance = make_instance(format, m.path(format), run.block, run.rate, loop);
+  if (!instance->error().empty()) {
+    r.error = instance->error();
+    return nullptr;
+  }
+  for (auto [name, text] : {std::pair{"Length", c.length}, std::pair{"Scale", c.scale}}) {
+    if (text && !instance->set_param(name, text)) {
+      r.error = std::string("no parameter \"") + name + "\" taking " + text;
+      return nullptr;
+    }
+  }
+  return instance;
+}
+
+Result run_case(const Options& o, const Run& run, const Module& m, Format format, const Case& c,
+                const Signals& signals) {
+  Result r;
+  r.label = m.label;
+  r.case_name = c.name;
+  r.format = format;
+  RunLoop loop;  // outlives the instance, whose editor holds timers on it
+  const auto instance = prepare(run, m, format, c, loop, r);
+  if (!instance) return r;
+  if (c.opens > 0) {
+    run_opens(o, run, c, format, *instance, loop, signals, r);
+  } else {
+    run_steady(o, run, c, format, *instance, loop, signals, r);
+  }
   return r;
 }
 
@@ -645,6 +859,70 @@ void print_row(const Result& r, double period_ms) {
   std::fflush(stdout);
 }
 
+// The "open" case's lines under its row: for each open, the worst call while the editor was
+// open (when it began after the open, its CPU time), the misses and the frames drawn then, and
+// the same from the start of its close to the next open.
+void print_opens(const Result& r, double period_ms) {
+  if (!r.error.empty() || r.opens.empty()) return;
+  bool within = true;
+  for (size_t i = 0; i < r.opens.size(); ++i) {
+    const Open& open = r.opens[i];
+    std::printf(
+        "  open %2zu: worst call %6.3f ms (cpu %6.3f) at +%.3f s, %3zu misses, %3llu frames; "
+        "close: worst %6.3f ms (cpu %6.3f) at +%.3f s, %3zu misses\n",
+        i + 1, open.open.ms, open.open.cpu_ms, open.open.at_s, open.open.misses,
+        static_cast<unsigned long long>(open.frames), open.close.ms, open.close.cpu_ms,
+        open.close.at_s, open.close.misses);
+    within = within && open.open.ms <= 0.5 * period_ms;
+  }
+  std::printf("  worst call of every open within half a period (%.3f ms): %s\n", 0.5 * period_ms,
+              within ? "yes" : "no");
+  std::fflush(stdout);
+}
+
+// One run's table: its cases, the modules taking turns case by case so that a noisy stretch of
+// the machine hits them alike, then the reference in the kinds of case chosen. The audio
+// thread's scheduling goes into `scheduling`.
+void measure_run(const Options& o, const Run& run, std::string& scheduling) {
+  const double period_ms = run.period_ms();
+  const Signals signals(run.rate);
+  std::printf(
+      "%u-frame blocks at %.0f Hz: period %.3f ms, target p99.9 <= %.3f ms and no "
+      "misses; %.0f s per case, editor open at UI scale 1\n",
+      run.block, run.rate, period_ms, 0.25 * period_ms, o.seconds);
+  if (std::any_of(std::begin(kCases), std::end(kCases),
+                  [&](const Case& c) { return c.opens > 0 && run.chosen(c); }))
+    std::printf(
+        "open: the editor opened %d times, %.2f s open and %.2f s closed each time; the row is the "
+        "whole run from the first open; under it each open's line: the calls from the open to "
+        "its close, and from the start of the close to the next open (times after each start)\n",
+        kOpens, std::chrono::duration<double>(kHeldOpen).count(),
+        std::chrono::duration<double>(kClosed).count());
+  std::printf("%-10s %-22s %-4s %6s %7s %7s %8s %7s %6s %5s %4s %8s %5s  %s\n", "case", "module",
+              "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "late",
+              "cpu/call", "fps", "target");
+  const auto measure = [&](const Module& m, Format f, const Case& c) {
+    const Result r = run_case(o, run, m, f, c, signals);
+    if (!r.scheduling.empty()) scheduling = r.scheduling;
+    print_row(r, period_ms);
+    print_opens(r, period_ms);
+  };
+  bool steady = false, opening = false;  // the kinds of case chosen, for the reference
+  for (const Case& c : kCases) {
+    if (!run.chosen(c)) continue;
+    (c.opens > 0 ? opening : steady) = true;
+    for (Format f : o.formats)
+      for (const Module& m : o.modules)
+        if (!m.reference && !m.path(f).empty()) measure(m, f, c);
+  }
+  for (const Case* c : {steady ? &kReference : nullptr, opening ? &kReferenceOpen : nullptr}) {
+    if (!c) continue;
+    for (Format f : o.formats)
+      for (const Module& m : o.modules)
+        if (m.reference && !m.path(f).empty()) measure(m, f, *c);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -655,32 +933,11 @@ int main(int argc, char** argv) {
     if (!std::filesystem::exists(zam.vst3)) zam.vst3.clear();
     if (!zam.clap.empty() || !zam.vst3.empty()) o.modules.push_back(zam);
   }
-  const double period_ms = o.block * 1000.0 / kRate;
-  const Signals signals;
-  std::printf(
-      "%u-frame blocks at %.0f Hz: period %.3f ms, target p99.9 <= %.3f ms and no "
-      "misses; %.0f s per case, editor open at UI scale 1\n",
-      o.block, kRate, period_ms, 0.25 * period_ms, o.seconds);
-  std::printf("%-10s %-22s %-4s %6s %7s %7s %8s %7s %6s %5s %4s %8s %5s  %s\n", "case", "module",
-              "fmt", "calls", "p50 ms", "p99 ms", "p99.9 ms", "max ms", "misses", "runs", "late",
-              "cpu/call", "fps", "target");
   std::string scheduling;
-  const auto measure = [&](const Module& m, Format f, const Case& c) {
-    const Result r = run_case(o, m, f, c, signals);
-    if (!r.scheduling.empty()) scheduling = r.scheduling;
-    print_row(r, period_ms);
-  };
-  // Case by case, the modules take turns, so that a noisy stretch of the machine hits them alike.
-  for (const Case& c : kCases) {
-    if (!o.cases.empty() && std::find(o.cases.begin(), o.cases.end(), c.name) == o.cases.end())
-      continue;
-    for (Format f : o.formats)
-      for (const Module& m : o.modules)
-        if (!m.reference && !m.path(f).empty()) measure(m, f, c);
+  for (size_t i = 0; i < o.runs.size(); ++i) {
+    if (i > 0) std::printf("\n");
+    measure_run(o, o.runs[i], scheduling);
   }
-  for (Format f : o.formats)
-    for (const Module& m : o.modules)
-      if (m.reference && !m.path(f).empty()) measure(m, f, kReference);
   std::printf(
       "audio thread: %s\nmisses: calls that ended after their block's deadline; runs: runs of "
       "consecutive misses (each one gap in the audio); late: runs that began with the thread "
