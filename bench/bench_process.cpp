@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/scope_plugin.h"
@@ -121,6 +122,42 @@ void BM_ProcessOpen(benchmark::State& state) {
   }
   set_counters(state, channels, frames, scale);
 }
+
+// The first block after the editor restarts the histories (a click on "Sync", "Alt Sync",
+// "Timing" or "Flip" empties them) at "Length" 1000 ms: the capture fits them back to the full
+// window at once. range(0) is the sample rate. The emptying is done under the locks as the
+// editor does it, outside the timing.
+void BM_ProcessAfterRestart(benchmark::State& state) {
+  constexpr uint32_t frames = 64;
+  constexpr uint32_t channels = 2;
+  const auto sample_rate = static_cast<float>(state.range(0));
+  Buffers buf(channels, frames);
+  ScopePlugin p = tw::core::new_scope_plugin();
+  p.params->editor_state->set_window_open(true);
+  p.params->free_gain.retarget_smoother(sample_rate, true);
+  p.params->scaling.set_plain(1);
+  p.params->scrollspeed.set_plain(1000.0f);
+  p.reserve_histories(sample_rate);
+  TransportInfo transport;
+  transport.sample_rate = sample_rate;
+  const std::span<const BlockChannels> aux(buf.ports.data() + 1, 5);
+  const auto histories = p.histories();
+  for (int i = 0; i < 8; ++i) p.process_block(buf.ports[0], aux, transport);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& h : histories) {
+      std::lock_guard lock(h->mutex);
+      h->value.clear();
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(p.process_block(buf.ports[0], aux, transport));
+  }
+}
+BENCHMARK(BM_ProcessAfterRestart)
+    ->ArgName("rate")
+    ->Arg(48000)
+    ->Arg(192000)
+    ->Unit(benchmark::kMicrosecond);
 
 // A quiet tail: every input sample of a stereo block of 512 subnormal, editor open at "Scale"
 // range(0), under the wrappers' flush-to-zero guard. range(1) 1 also sets denormals-are-zero,
