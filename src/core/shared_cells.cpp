@@ -8,7 +8,8 @@
 
 namespace tw::core {
 
-SampleHistory::SampleHistory(std::size_t capacity) : buffer_(capacity, 0.0f) {}
+SampleHistory::SampleHistory(std::size_t capacity)
+    : buffer_(capacity, 0.0f), zeros_after_back_(capacity) {}
 
 void SampleHistory::reserve(std::size_t capacity) {
   if (capacity > buffer_.size()) grow(capacity);
@@ -20,8 +21,27 @@ void SampleHistory::write(std::size_t index, float sample) {
 
 void SampleHistory::lengthen(std::size_t length) {
   if (length > buffer_.size()) grow(length);
-  for (std::size_t i = length_; i < length; ++i) buffer_[physical(i)] = 0.0f;
+  const std::size_t added = length - length_;
+  const std::size_t zeros = known_zeros();
+  if (added > zeros) zero(length_ + zeros, length);
+  zeros_after_back_ = added < zeros ? zeros - added : 0;
   length_ = length;
+}
+
+void SampleHistory::clear() {
+  zero(0, length_);
+  zeros_after_back_ = known_zeros() + length_;
+  length_ = 0;
+}
+
+void SampleHistory::zero(std::size_t from, std::size_t to) {
+  if (from >= to) return;
+  // At most two contiguous stretches of the ring.
+  const std::size_t first = physical(from);
+  const std::size_t n = to - from;
+  const std::size_t head = std::min(n, buffer_.size() - first);
+  std::memset(buffer_.data() + first, 0, head * sizeof(float));
+  std::memset(buffer_.data(), 0, (n - head) * sizeof(float));
 }
 
 SampleHistory::Runs SampleHistory::runs() const {
@@ -44,6 +64,7 @@ void SampleHistory::grow(std::size_t min_capacity) {
   for (std::size_t i = 0; i < length_; ++i) bigger[i] = buffer_[physical(i)];
   buffer_.swap(bigger);
   start_ = 0;
+  zeros_after_back_ = buffer_.size() - length_;
 }
 
 }  // namespace tw::core

@@ -35,6 +35,9 @@ struct Locked {
 
 // One channel's history: a double-ended queue of samples in a ring buffer, index 0 the front.
 // It grows when a sample is added to a full buffer or a resize asks for more; it never shrinks.
+// It knows how many slots after the back already hold 0.0 (fresh storage, or samples emptied
+// by clear), so that the capture, which fits a history to its window by appending zeros, does
+// not write them again: after a restart or on the first capture the window fills at no cost.
 class SampleHistory {
  public:
   explicit SampleHistory(std::size_t capacity = 130);
@@ -56,12 +59,16 @@ class SampleHistory {
   void write(std::size_t index, float sample);  // index < size()
   // Appends 0.0 at the back or drops from it.
   void resize(std::size_t length) {
-    if (length <= length_)
+    if (length < length_) {
       length_ = length;
-    else
+      zeros_after_back_ = 0;  // the dropped samples are still there
+    } else if (length > length_) {
       lengthen(length);
+    }
   }
-  void clear() { length_ = 0; }
+  // Empties the history. The samples are zeroed (the editor does this under the locks), so
+  // that growing back to the window costs the audio thread nothing.
+  void clear();
 
   // Walks from the front to the back.
   template <class F>
@@ -87,10 +94,17 @@ class SampleHistory {
   }
   void grow(std::size_t min_capacity);
   void lengthen(std::size_t length);  // resize to more than length_
+  void zero(std::size_t from, std::size_t to);  // indices from the front, to <= capacity
+  // The slots after the back known to hold 0.0. A front push takes the free slot farthest from
+  // the back, so a count that reached round to it is one too many and is capped here.
+  std::size_t known_zeros() const {
+    return std::min(zeros_after_back_, buffer_.size() - length_);
+  }
 
   std::vector<float> buffer_;
   std::size_t start_ = 0;
   std::size_t length_ = 0;
+  std::size_t zeros_after_back_ = 0;  // slots from index length_ on that hold 0.0, uncapped
 };
 
 using SharedFlag = Locked<bool>;

@@ -1,5 +1,6 @@
 // Tests of SampleHistory against a std::deque model: front pushes, writes, resizes, clears and
-// reverses, with the ring buffer wrapped at every offset, growth and the two-run view.
+// growth, with the ring buffer wrapped at every offset, and the two-run view. Growing back
+// after a clear or a trim must give zeros, never an old sample, however the ring lies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,9 +88,11 @@ TEST(SampleHistory, RandomOperationsMatchADeque) {
         model[i] = -1.0f * static_cast<float>(step);
       }
       h.write(model.size() + 3, 123.0f);  // past the end: ignored
-    } else if (op < 97) {
+    } else if (op < 94) {
       h.write(0, 0.5f);  // the front, wherever the ring has it
       if (!model.empty()) model[0] = 0.5f;
+    } else if (op < 95) {
+      h.reserve(h.capacity() + rng() % 8);
     } else {
       h.clear();
       model.clear();
@@ -120,12 +123,22 @@ TEST(SampleHistory, GrowsButNeverShrinks) {
 }
 
 TEST(SampleHistory, ResizeAppendsZerosAfterStaleData) {
-  // Samples trimmed off the back must not come back when the history grows again.
+  // Samples trimmed off the back or emptied must not come back when the history grows again,
+  // nor when new samples push the front round into the slots they held.
   SampleHistory h(8);
   for (int i = 1; i <= 6; ++i) h.push_front(static_cast<float>(i));
   h.resize(2);
   h.resize(6);
   EXPECT_EQ(contents(h), (std::vector<float>{6, 5, 0, 0, 0, 0}));
+  for (int i = 7; i <= 8; ++i) h.push_front(static_cast<float>(i));
+  h.clear();
+  h.push_front(9.0f);
+  h.resize(8);
+  EXPECT_EQ(contents(h), (std::vector<float>{9, 0, 0, 0, 0, 0, 0, 0}));
+  h.resize(3);
+  h.push_front(10.0f);
+  h.resize(8);
+  EXPECT_EQ(contents(h), (std::vector<float>{10, 9, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(SampleHistory, CopyKeepsTheBufferItIsGiven) {
