@@ -11,11 +11,11 @@ void CaptureBacklog::reserve(std::size_t samples, std::size_t runs) {
   run_count_ = 0;
 }
 
-void CaptureBacklog::write_into(const std::array<SampleHistory*, trace_count>& histories) {
+void CaptureBacklog::write_into(const HistoryLocks& held) {
   // History by history: each one sees the writes in the order they were made, which is all
   // that matters, since the capture treats the six alike and they never depend on each other.
   for (std::size_t k = 0; k < trace_count; ++k) {
-    SampleHistory& h = *histories[k];
+    SampleHistory& h = held[k];
     const float* samples = samples_[k].data();
     for (std::size_t r = 0; r < run_count_; ++r) {
       const Run& run = runs_[r];

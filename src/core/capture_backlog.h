@@ -54,9 +54,8 @@ class CaptureBacklog {
     return true;
   }
 
-  // Makes every kept write on the histories (by trace_index), oldest first, and empties the
-  // backlog. The caller holds the six history locks.
-  void write_into(const std::array<SampleHistory*, trace_count>& histories);
+  // Makes every kept write on the histories, oldest first, and empties the backlog.
+  void write_into(const HistoryLocks& held);
 
  private:
   struct Run {
@@ -70,7 +69,8 @@ class CaptureBacklog {
     if (run_count_ == 0) return false;
     Run& r = runs_[run_count_ - 1];
     if (r.indexed != indexed || r.length != length) return false;
-    if (indexed && wrapping_add(r.first_index, static_cast<int32_t>(r.count)) != index) return false;
+    if (indexed && wrapping_add(r.first_index, static_cast<int32_t>(r.count)) != index)
+      return false;
     return true;
   }
   bool start_run(bool indexed, int32_t index, std::size_t length) {

@@ -65,15 +65,6 @@ std::size_t kept_aside_room(float sample_rate) {
   return static_cast<std::size_t>(static_cast<double>(rate) * kept_aside_seconds);
 }
 
-using HistoryCells = std::array<Locked<SampleHistory>*, trace_count>;
-using HistoryValues = std::array<SampleHistory*, trace_count>;
-
-HistoryValues values_of(const HistoryCells& cells) {
-  HistoryValues v;
-  for (std::size_t k = 0; k < trace_count; ++k) v[k] = &cells[k]->value;
-  return v;
-}
-
 template <class T>
 T read_cell(Locked<T>& cell) {
   std::lock_guard<std::mutex> lock(cell.mutex);
@@ -99,8 +90,10 @@ bool try_read(SharedFlag& flag, bool& last) {
 class SyncCounters {
  public:
   SyncCounters(Locked<int32_t>& index, Locked<int32_t>& alt_counter)
-      : index(read_cell(index)), alt_counter(read_cell(alt_counter)),
-        index_cell_(index), alt_cell_(alt_counter) {}
+      : index(read_cell(index)),
+        alt_counter(read_cell(alt_counter)),
+        index_cell_(index),
+        alt_cell_(alt_counter) {}
   ~SyncCounters() {
     write_cell(index_cell_, index);
     write_cell(alt_cell_, alt_counter);
@@ -166,56 +159,41 @@ struct KeptValues {
   }
 };
 
-// Where one piece's history writes go. The six locks are tried once, in index order: held, the
-// writes kept aside earlier are made first and the piece's go straight into the histories; not
-// held (the editor has them), the piece's writes are kept aside. Only when the kept-aside room
-// is used up does the piece wait for the locks, with nothing else held, and then it goes on
-// writing directly. The locks are released in reverse order at the end of the piece.
+// Where one piece's history writes go. The six locks are tried once: held, the writes kept aside
+// earlier are made first and the piece's go straight into the histories; not held (the editor
+// has them), the piece's writes are kept aside. Only when the kept-aside room is used up does the
+// piece wait for the locks, with nothing else held, and then it goes on writing directly. The
+// locks are released at the end of the piece.
 class HistoryWriter {
  public:
   HistoryWriter(const HistoryCells& cells, CaptureBacklog& kept_aside)
-      : cells_(cells), histories_(values_of(cells)), kept_aside_(kept_aside) {
-    std::size_t taken = 0;
-    while (taken < trace_count && cells_[taken]->mutex.try_lock()) ++taken;
-    if (taken == trace_count) {
-      hold();
-    } else {
-      while (taken-- > 0) cells_[taken]->mutex.unlock();
-    }
+      : locks_(cells), kept_aside_(kept_aside) {
+    if (locks_.try_lock()) write_kept_aside();
   }
-  ~HistoryWriter() {
-    if (!holding_) return;
-    for (std::size_t k = trace_count; k-- > 0;) cells_[k]->mutex.unlock();
-  }
-  HistoryWriter(const HistoryWriter&) = delete;
-  HistoryWriter& operator=(const HistoryWriter&) = delete;
 
   void push(const KeptValues& kept, std::size_t length) {
-    if (!holding_ && !kept_aside_.push(kept.v, length)) wait_for_histories();
-    if (holding_)
-      for (std::size_t k = 0; k < trace_count; ++k) push_and_fit(*histories_[k], kept.v[k], length);
+    if (!locks_.owns_lock() && !kept_aside_.push(kept.v, length)) wait_for_histories();
+    if (locks_.owns_lock())
+      for (std::size_t k = 0; k < trace_count; ++k) push_and_fit(locks_[k], kept.v[k], length);
   }
   void write(int32_t index, const KeptValues& kept, std::size_t length) {
-    if (!holding_ && !kept_aside_.write(index, kept.v, length)) wait_for_histories();
-    if (holding_)
+    if (!locks_.owns_lock() && !kept_aside_.write(index, kept.v, length)) wait_for_histories();
+    if (locks_.owns_lock())
       for (std::size_t k = 0; k < trace_count; ++k)
-        write_and_fit(*histories_[k], index, kept.v[k], length);
+        write_and_fit(locks_[k], index, kept.v[k], length);
   }
 
  private:
-  void hold() {
-    holding_ = true;
-    if (!kept_aside_.empty()) kept_aside_.write_into(histories_);
+  void write_kept_aside() {
+    if (!kept_aside_.empty()) kept_aside_.write_into(locks_);
   }
   [[gnu::noinline, gnu::cold]] void wait_for_histories() {
-    for (auto* cell : cells_) cell->mutex.lock();
-    hold();
+    locks_.lock();
+    write_kept_aside();
   }
 
-  const HistoryCells& cells_;
-  const HistoryValues histories_;
+  HistoryLocks locks_;
   CaptureBacklog& kept_aside_;
-  bool holding_ = false;
 };
 
 }  // namespace
@@ -273,15 +251,14 @@ std::size_t history_room(float rate) {
 
 void ScopePlugin::reserve_histories(float rate, std::size_t kept_aside_room) {
   const std::size_t room = history_room(rate);
-  const auto h = histories();
-  const HistoryCells cells = {h[0].get(), h[1].get(), h[2].get(),
-                              h[3].get(), h[4].get(), h[5].get()};
-  // Not the audio thread: it may wait for the editor, and no process call runs meanwhile.
-  for (auto* cell : cells) cell->mutex.lock();
   CaptureBacklog& kept_aside = capture_state->kept_aside;
-  if (!kept_aside.empty()) kept_aside.write_into(values_of(cells));
-  for (auto* cell : cells) cell->value.reserve(room);
-  for (std::size_t k = trace_count; k-- > 0;) cells[k]->mutex.unlock();
+  {
+    // Not the audio thread: it may wait for the editor, and no process call runs meanwhile.
+    HistoryLocks held(history_cells());
+    held.lock();
+    if (!kept_aside.empty()) kept_aside.write_into(held);
+    for (std::size_t k = 0; k < trace_count; ++k) held[k].reserve(room);
+  }
   kept_aside.reserve(kept_aside_room, kept_aside_runs);
 }
 
@@ -294,11 +271,7 @@ ProcessResult ScopePlugin::capture(const BlockChannels& main,
   const Ports ports(main, aux_inputs);
   const uint64_t per_ms = samples_per_ms(transport.sample_rate);
   framework::ParameterSmoother& gain = p.free_gain.smoothed();
-  const HistoryCells cells = {history_in.get(), history_2.get(), history_3.get(),
-                              history_4.get(),  history_5.get(), history_6.get()};
-  // First the histories, then the switches: while the capture holds the histories, the control
-  // row (which changes the switches) cannot restart them underneath it.
-  HistoryWriter out(cells, state.kept_aside);
+  HistoryWriter out(history_cells(), state.kept_aside);
 
   // "Scale" below 1 cannot come from the range; a bad value still must not divide by zero.
   auto current_scale = [&p] { return std::max<int32_t>(p.scaling.value(), 1); };

@@ -51,6 +51,10 @@ struct ScopePlugin {
   std::array<HistoryHandle, trace_count> histories() const {
     return {history_in, history_2, history_3, history_4, history_5, history_6};
   }
+  HistoryCells history_cells() const {
+    return {history_in.get(), history_2.get(), history_3.get(),
+            history_4.get(),  history_5.get(), history_6.get()};
+  }
 
   // Audio thread: captures one piece while the editor is open. `aux_inputs` holds the five
   // auxiliary ports. Never writes the audio; always answers Normal.

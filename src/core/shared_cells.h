@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -15,7 +16,8 @@ namespace tw::core {
 // A locked cell: the value is read or written only while `mutex` is held.
 //
 // The lock rules for the plug-in's cells:
-// - The six histories are taken together, in trace_index order, and released in reverse order.
+// - The six histories are taken together, in trace_index order, and released in reverse order
+//   (HistoryLocks, below).
 //   The editor waits for them with no other mutex held. The audio thread only tries them, once
 //   per piece (on a failure it lets go of those it took and keeps the piece's writes aside); it
 //   waits for them only when its kept-aside room is used up, and then with nothing else held.
@@ -93,13 +95,11 @@ class SampleHistory {
     return p >= buffer_.size() ? p - buffer_.size() : p;
   }
   void grow(std::size_t min_capacity);
-  void lengthen(std::size_t length);  // resize to more than length_
+  void lengthen(std::size_t length);            // resize to more than length_
   void zero(std::size_t from, std::size_t to);  // indices from the front, to <= capacity
   // The slots after the back known to hold 0.0. A front push takes the free slot farthest from
   // the back, so a count that reached round to it is one too many and is capped here.
-  std::size_t known_zeros() const {
-    return std::min(zeros_after_back_, buffer_.size() - length_);
-  }
+  std::size_t known_zeros() const { return std::min(zeros_after_back_, buffer_.size() - length_); }
 
   std::vector<float> buffer_;
   std::size_t start_ = 0;
@@ -113,5 +113,46 @@ using SharedFftPlanner = Locked<framework::FftPlanner>;
 // Names a channel trace: 0 is "In" (the main input), 1 to 5 are "2" to "6".
 using trace_index = uint8_t;
 inline constexpr std::size_t trace_count = 6;
+
+// The six histories' cells, by trace_index.
+using HistoryCells = std::array<Locked<SampleHistory>*, trace_count>;
+
+// The six history locks as one, the only way either thread takes them: in trace_index order,
+// released in reverse order, and let go of when it goes (as std::unique_lock does).
+class HistoryLocks {
+ public:
+  explicit HistoryLocks(const HistoryCells& cells) : cells_(cells) {}
+  ~HistoryLocks() {
+    if (held_) unlock();
+  }
+  HistoryLocks(const HistoryLocks&) = delete;
+  HistoryLocks& operator=(const HistoryLocks&) = delete;
+
+  void lock() {
+    for (auto* cell : cells_) cell->mutex.lock();
+    held_ = true;
+  }
+  // All six, or none: a held one makes it let go of those it took before it.
+  bool try_lock() {
+    std::size_t taken = 0;
+    while (taken < trace_count && cells_[taken]->mutex.try_lock()) ++taken;
+    held_ = taken == trace_count;
+    if (!held_)
+      while (taken-- > 0) cells_[taken]->mutex.unlock();
+    return held_;
+  }
+  void unlock() {
+    for (std::size_t k = trace_count; k-- > 0;) cells_[k]->mutex.unlock();
+    held_ = false;
+  }
+  bool owns_lock() const { return held_; }
+
+  // History k, by trace_index; only while the locks are held.
+  SampleHistory& operator[](std::size_t k) const { return cells_[k]->value; }
+
+ private:
+  HistoryCells cells_;
+  bool held_ = false;
+};
 
 }  // namespace tw::core

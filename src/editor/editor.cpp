@@ -92,20 +92,14 @@ void restart_and_copy(FrameContext& f, bool restart, HistoryCopies& copy) {
       c.clear();
     }
   }
-  // Array elements are destroyed in reverse order, so an unwinding frame releases them
-  // history_6 first as well.
-  std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
-      std::unique_lock(f.history_in.mutex), std::unique_lock(f.history_2.mutex),
-      std::unique_lock(f.history_3.mutex),  std::unique_lock(f.history_4.mutex),
-      std::unique_lock(f.history_5.mutex),  std::unique_lock(f.history_6.mutex)};
-  const std::array<core::SampleHistory*, core::trace_count> histories{
-      &f.history_in.value, &f.history_2.value, &f.history_3.value,
-      &f.history_4.value,  &f.history_5.value, &f.history_6.value};
+  core::HistoryLocks held(
+      {&f.history_in, &f.history_2, &f.history_3, &f.history_4, &f.history_5, &f.history_6});
+  held.lock();
   if (restart)
-    for (core::SampleHistory* h : histories) h->clear();
+    for (std::size_t k = 0; k < core::trace_count; ++k) held[k].clear();
   // All six under one holding: the copies keep the rule that the histories have one length.
-  for (std::size_t k = 0; k < core::trace_count; ++k) histories[k]->copy_to(copy[k]);
-  for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
+  for (std::size_t k = 0; k < core::trace_count; ++k) held[k].copy_to(copy[k]);
+  held.unlock();
 }
 
 void draw_frame(FrameContext& f, FrameWorkspace& w) {
@@ -128,9 +122,8 @@ void draw_frame(FrameContext& f, FrameWorkspace& w) {
   // 6. The control row, in a vertical group, with no history lock held.
   bool restart = false;
   {
-    ControlRowContext row{f.params,      f.param_setter, f.analyze,    f.sync,
-                          f.alt_sync,    f.flip,         restart,      f.focus_index,
-                          show_flags(f), f.show_sum,     f.saved_scale};
+    ControlRowContext row{f.params, f.param_setter, f.analyze,     f.sync,     f.alt_sync,   f.flip,
+                          restart,  f.focus_index,  show_flags(f), f.show_sum, f.saved_scale};
     ImGui::BeginGroup();
     control_row_group(row);
     ImGui::EndGroup();

@@ -44,9 +44,6 @@ struct TraceLineSet {
   PlotLine line_in, line_2, line_3, line_4, line_5, line_6, line_sum;
 };
 
-// The six shared histories, reached through the locks the frame holds (index = trace_index).
-using LockedHistories = std::array<core::SampleHistory*, core::trace_count>;
-
 struct ControlRowContext {
   core::ScopeParams& params;
   framework::ParameterWriter& param_setter;

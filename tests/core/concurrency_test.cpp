@@ -1,7 +1,7 @@
 // The audio routine and an editor-like thread working on the same plug-in object at once: the
 // editor takes the six histories in order as a frame does, checks that they have one length,
-// reverses and restores them, sometimes empties them and flips switches. Must neither deadlock
-// nor break the equal-length rule. Also the ThreadSanitizer stress case.
+// sometimes empties them, copies them out and flips switches. Must neither deadlock nor break
+// the equal-length rule.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -39,7 +39,6 @@ TEST_F(CaptureTest, AudioThreadAndEditorFramesTogether) {
     }
   });
 
-  const auto histories = plugin.histories();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   int frames = 0;
   int mismatches = 0;
@@ -55,15 +54,17 @@ TEST_F(CaptureTest, AudioThreadAndEditorFramesTogether) {
     if (frames % 11 == 0) set_flag(*plugin.alt_sync, frames % 22 == 0);
     if (frames % 13 == 0) set_flag(*plugin.analyze, frames % 26 == 0);
 
-    for (const auto& h : histories) h->mutex.lock();
-    const std::size_t len = histories[0]->value.size();
-    for (const auto& h : histories)
-      if (h->value.size() != len) ++mismatches;
-    // As an editor frame: empty them now and then, copy all six out under the one holding.
-    if (frames % 5 == 0)
-      for (const auto& h : histories) h->value.clear();
-    for (std::size_t k = 0; k < trace_count; ++k) histories[k]->value.copy_to(copies[k]);
-    for (std::size_t k = trace_count; k-- > 0;) histories[k]->mutex.unlock();
+    {
+      HistoryLocks held(plugin.history_cells());
+      held.lock();
+      for (std::size_t k = 0; k < trace_count; ++k)
+        if (held[k].size() != held[0].size()) ++mismatches;
+      // As an editor frame: empty them now and then, copy all six out under the one holding.
+      for (std::size_t k = 0; k < trace_count; ++k) {
+        if (frames % 5 == 0) held[k].clear();
+        held[k].copy_to(copies[k]);
+      }
+    }
     for (std::size_t k = 1; k < trace_count; ++k)
       if (copies[k].size() != copies[0].size()) ++mismatches;
     plugin.clip_countdown->store(std::max(0.0f, plugin.clip_countdown->load() - 1.0f));

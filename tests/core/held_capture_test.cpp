@@ -26,17 +26,16 @@ using namespace std::chrono_literals;
 // switch restarts the capture.
 class HistoryHolder {
  public:
-  explicit HistoryHolder(ScopePlugin& plugin) : histories_(plugin.histories()) {
+  explicit HistoryHolder(ScopePlugin& plugin) : cells_(plugin.history_cells()) {
     thread_ = std::thread([this] {
-      for (const auto& h : histories_) h->mutex.lock();
+      HistoryLocks histories(cells_);
+      histories.lock();
       std::unique_lock lock(m_);
       held_ = true;
       cv_.notify_all();
       cv_.wait(lock, [this] { return release_; });
-      if (empty_) {
-        for (const auto& h : histories_) h->value.clear();
-      }
-      for (std::size_t k = trace_count; k-- > 0;) histories_[k]->mutex.unlock();
+      if (empty_)
+        for (std::size_t k = 0; k < trace_count; ++k) histories[k].clear();
     });
     std::unique_lock lock(m_);
     cv_.wait(lock, [this] { return held_; });
@@ -56,7 +55,7 @@ class HistoryHolder {
   }
 
  private:
-  std::array<HistoryHandle, trace_count> histories_;
+  HistoryCells cells_;
   std::mutex m_;
   std::condition_variable cv_;
   bool held_ = false, release_ = false, empty_ = false;
@@ -79,23 +78,39 @@ struct Step {
   enum Kind { Block, Switches, Length, Scale, Timing, Restart, Hold, Release };
   Kind kind;
   bool sync = false, alt_sync = false, analyze = false;  // Switches
-  float value = 0.0f;                                      // Length, Scale, Timing
+  float value = 0.0f;                                    // Length, Scale, Timing
 };
 
-Step block() { return {Step::Block}; }
+Step block() {
+  return {Step::Block};
+}
 Step switches(bool sync, bool alt_sync, bool analyze) {
   return {Step::Switches, sync, alt_sync, analyze};
 }
-Step length(float ms) { return {Step::Length, false, false, false, ms}; }
-Step scale(int n) { return {Step::Scale, false, false, false, float(n)}; }
-Step timing(SyncTiming t) { return {Step::Timing, false, false, false, float(t)}; }
+Step length(float ms) {
+  return {Step::Length, false, false, false, ms};
+}
+Step scale(int n) {
+  return {Step::Scale, false, false, false, float(n)};
+}
+Step timing(SyncTiming t) {
+  return {Step::Timing, false, false, false, float(t)};
+}
 // The histories emptied by the editor: between blocks, or within a hold (then at its release).
-Step restart() { return {Step::Restart}; }
+Step restart() {
+  return {Step::Restart};
+}
 // From a hold to its release, the blocks run while another thread holds the locks.
-Step hold() { return {Step::Hold}; }
-Step release() { return {Step::Release}; }
+Step hold() {
+  return {Step::Hold};
+}
+Step release() {
+  return {Step::Release};
+}
 
-std::vector<Step> repeat(Step s, int n) { return std::vector<Step>(std::size_t(n), s); }
+std::vector<Step> repeat(Step s, int n) {
+  return std::vector<Step>(std::size_t(n), s);
+}
 
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -253,13 +268,14 @@ struct HoldCase {
 
 std::vector<HoldCase> hold_cases() {
   const auto b = [](int n) { return repeat(block(), n); };
-  const auto held = [&](int n) { return std::vector<Step>{hold()} + b(n) + std::vector{release()}; };
+  const auto held = [&](int n) {
+    return std::vector<Step>{hold()} + b(n) + std::vector{release()};
+  };
   return {
       {"free-running, Scale 1", std::vector{scale(1), length(20)} + b(3) + held(5) + b(2)},
       {"free-running, Scale 24, filling up", std::vector{length(40)} + held(30) + b(1) + held(9)},
-      {"emptied within the hold",
-       std::vector{scale(1), length(10)} + b(4) + std::vector{hold()} + b(3) +
-           std::vector{restart(), release()} + b(1)},
+      {"emptied within the hold", std::vector{scale(1), length(10)} + b(4) + std::vector{hold()} +
+                                      b(3) + std::vector{restart(), release()} + b(1)},
       {"emptied between holds",
        std::vector{scale(2), length(10)} + held(3) + b(1) + std::vector{restart()} + held(2)},
       {"Sync on beats, the hold across a boundary",
@@ -273,8 +289,8 @@ std::vector<HoldCase> hold_cases() {
       {"Sync restarted within a hold",
        std::vector{scale(1), length(20), switches(true, false, false)} + b(5) +
            std::vector{hold()} + b(6) + std::vector{restart(), release()} + b(12)},
-      {"Analyze", std::vector{switches(false, false, true), scale(1), length(15)} + b(2) +
-                      held(6) + std::vector{scale(2)} + held(3)},
+      {"Analyze", std::vector{switches(false, false, true), scale(1), length(15)} + b(2) + held(6) +
+                      std::vector{scale(2)} + held(3)},
       {"Length and Scale changed between holds",
        std::vector{scale(1), length(30)} + held(4) + std::vector{length(5)} + held(3) +
            std::vector{length(60), scale(5)} + held(8) + std::vector{scale(1), length(1)} +

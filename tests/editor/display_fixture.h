@@ -16,8 +16,8 @@ namespace tw::test {
 struct DisplayFixture {
   core::ScopePlugin plugin = core::new_scope_plugin();
   editor::TracePalette palette = editor::trace_palette();
-  editor::LockedHistories histories{};  // the shared ones
-  editor::HistoryCopies copies;         // what the display sees
+  std::array<core::SampleHistory*, core::trace_count> histories{};  // the shared ones
+  editor::HistoryCopies copies;                                     // what the display sees
   editor::DisplayBuffers buffers;
   std::array<core::SharedFlag*, core::trace_count> show{};
 

@@ -88,6 +88,13 @@ class CountedImGuiAllocator {
   void* user_ = nullptr;
 };
 
+void show_all_traces(core::ScopePlugin& plugin) {
+  for (auto* flag : {&plugin.show_in, &plugin.show_2, &plugin.show_3, &plugin.show_4,
+                     &plugin.show_5, &plugin.show_6, &plugin.show_sum}) {
+    (*flag)->value = true;
+  }
+}
+
 struct Allocations {
   std::size_t bytes = 0, calls = 0;
 };
@@ -105,10 +112,7 @@ Allocations steady_frame(float length_ms, bool analyze, bool flip) {
     core::SampleHistory& h = histories[k]->value;
     for (std::size_t i = 0; i < n; ++i) h.push_front(0.8f * std::sin(0.01f * float(i * (k + 1))));
   }
-  for (auto* flag : {&plugin.show_in, &plugin.show_2, &plugin.show_3, &plugin.show_4,
-                     &plugin.show_5, &plugin.show_6, &plugin.show_sum}) {
-    (*flag)->value = true;
-  }
+  show_all_traces(plugin);
   plugin.analyze->value = analyze;
   plugin.flip->value = flip;
   plugin.clip_countdown->store(1000.0f);  // the markers too
@@ -163,10 +167,7 @@ TEST(FrameUnderTheLocks, AllocatesNothing) {
     plugin.sample_rate->store(48000.0f);
     plugin.reserve_histories(48000.0f);
     plugin.analyze->value = analyze;
-    for (auto* flag : {&plugin.show_in, &plugin.show_2, &plugin.show_3, &plugin.show_4,
-                       &plugin.show_5, &plugin.show_6, &plugin.show_sum}) {
-      (*flag)->value = true;
-    }
+    show_all_traces(plugin);
     const auto histories = plugin.histories();
     auto fill = [&](float length_ms) {
       plugin.params->scrollspeed.set_plain(length_ms);

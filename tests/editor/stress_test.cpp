@@ -30,15 +30,13 @@ void set(core::SharedFlag& f, bool on) {
   f.value = on;
 }
 
-// Takes the six histories in index order, as a frame does, and compares their lengths.
-bool one_length(const std::array<core::HistoryHandle, core::trace_count>& h) {
-  std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
-      std::unique_lock(h[0]->mutex), std::unique_lock(h[1]->mutex), std::unique_lock(h[2]->mutex),
-      std::unique_lock(h[3]->mutex), std::unique_lock(h[4]->mutex), std::unique_lock(h[5]->mutex)};
-  const std::size_t n = h[0]->value.size();
+// Takes the six histories as a frame does and compares their lengths.
+bool one_length(const core::HistoryCells& cells) {
+  core::HistoryLocks held(cells);
+  held.lock();
   bool same = true;
-  for (const auto& x : h) same = same && x->value.size() == n;
-  for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
+  for (std::size_t k = 1; k < core::trace_count; ++k)
+    same = same && held[k].size() == held[0].size();
   return same;
 }
 
@@ -50,12 +48,12 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
   plugin.params->free_gain.retarget_smoother(48000.0f, true);
   // Room for eight blocks of kept-aside writes, so that a long hold runs it out.
   plugin.reserve_histories(48000.0f, 8 * 2 * 256);
-  const auto histories = plugin.histories();
+  const core::HistoryCells histories = plugin.history_cells();
 
   std::atomic<bool> stop{false};
   std::atomic<int> audio_blocks{0}, frames{0};
   int sync_clicks = 0, flip_changes = 0, scope_frames = 0, spectrum_frames = 0;  // GUI thread
-  int holds = 0, holds_the_audio_went_through = 0;                                 // GUI thread
+  int holds = 0, holds_the_audio_went_through = 0;                               // GUI thread
   constexpr auto run_for = 2s;
 
   auto audio = std::async(std::launch::async, [&] {
@@ -149,10 +147,8 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
       if (i % 16 == 5) {
         // A stalled frame: the capture must go on without the locks for a few blocks, and
         // after a long hold (every fourth) it has run out of room and waits for them.
-        std::array<std::unique_lock<std::mutex>, core::trace_count> locks{
-            std::unique_lock(histories[0]->mutex), std::unique_lock(histories[1]->mutex),
-            std::unique_lock(histories[2]->mutex), std::unique_lock(histories[3]->mutex),
-            std::unique_lock(histories[4]->mutex), std::unique_lock(histories[5]->mutex)};
+        core::HistoryLocks held(histories);
+        held.lock();
         const int from = audio_blocks.load();
         const auto give_up = std::chrono::steady_clock::now() + 2s;
         while (audio_blocks.load() < from + 3 && std::chrono::steady_clock::now() < give_up)
@@ -160,7 +156,6 @@ TEST(EditorStress, AudioThreadAndEditorFramesTogether) {
         ++holds;
         holds_the_audio_went_through += audio_blocks.load() >= from + 3;
         if (i % 64 == 5) std::this_thread::sleep_for(20ms);
-        for (auto it = locks.rbegin(); it != locks.rend(); ++it) it->unlock();
       }
       // An editor's frames come 15 ms apart. Back to back, this thread would take the locks
       // again the moment it let them go, and a loaded machine could starve the audio thread.

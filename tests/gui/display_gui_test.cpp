@@ -22,30 +22,19 @@ namespace {
 using namespace std::chrono_literals;
 using hostlib::Rgb;
 using hostlib::rgb;
-using hostlib::RunLoop;
 
-constexpr double rate = 48000.0;
-constexpr uint32_t block = 480;  // 10 ms
+constexpr uint32_t block_frames = 480;  // 10 ms
 
-class DisplayGui : public ::testing::Test {
+class DisplayGui : public ClapEditorTest {
  protected:
+  // Pointer events each followed by three frames, so that every event lands in a frame of its
+  // own.
+  DisplayGui() : ClapEditorTest(block_frames, 3) {}
+
   void SetUp() override {
-    ASSERT_TRUE(module().error.empty()) << module().error;
-    ASSERT_TRUE(window.ok()) << "no X display";
-    ASSERT_TRUE(instance.ok());
-    plugin = instance.plugin();
-    ASSERT_TRUE(plugin->activate(plugin, rate, 1, block));
-    ASSERT_TRUE(plugin->start_processing(plugin));
-    ASSERT_TRUE(editor.create());
-    ASSERT_TRUE(editor.attach(window));
+    ClapEditorTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(window.children().size(), 1u);
-  }
-  void TearDown() override {
-    if (editor.created()) editor.destroy();
-    if (plugin != nullptr) {
-      plugin->stop_processing(plugin);
-      plugin->deactivate(plugin);
-    }
   }
 
   // Plays `ms` of a sine of `amplitude` on the main input while frames run, one block per
@@ -63,31 +52,6 @@ class DisplayGui : public ::testing::Test {
     }
   }
 
-  void frames(int n) {
-    const uint64_t until = editor.ticks() + uint64_t(n);
-    ASSERT_TRUE(loop.run_until([&] { return editor.ticks() >= until; }, 10s));
-  }
-
-  // Pointer events sent straight to the editor's window, each followed by a few frames so that
-  // every event lands in a frame of its own.
-  void send_pointer(hostlib::HostWindow::Pointer event, int x, int y) {
-    ASSERT_TRUE(window.send_pointer(event, x, y));
-    frames(3);
-  }
-  void click(int x, int y) {
-    using Pointer = hostlib::HostWindow::Pointer;
-    send_pointer(Pointer::move, x, y);
-    send_pointer(Pointer::press, x, y);
-    send_pointer(Pointer::release, x, y);
-    send_pointer(Pointer::move, 1, 300);  // away, so nothing stays hovered
-  }
-
-  RunLoop loop;
-  hostlib::HostWindow window{1600, 900};
-  ClapInstance instance;
-  const clap_plugin* plugin = nullptr;
-  hostlib::ClapEditor editor{instance.host(), instance.plugin(), loop};
-  host::ClapProcessor processor{2, 5, block};
   int64_t phase = 0;
 };
 

@@ -23,7 +23,7 @@ using hostlib::rgb;
 using Pointer = hostlib::HostWindow::Pointer;
 
 constexpr clap_id id_scale = 1910897543;  // "scaling"
-constexpr uint32_t block = 256;
+constexpr uint32_t block_frames = 256;
 constexpr int row_middle = 17;    // the control row: 18 points high from y 8
 constexpr int box_top_line = 11;  // inside a checkbox's box (y 10 to 24), above its check mark
 
@@ -70,42 +70,16 @@ std::vector<RowSpan> checkbox_boxes(const hostlib::Screenshot& shot) {
   return boxes;
 }
 
-class EditorEvents : public ::testing::Test {
+class EditorEvents : public ClapEditorTest {
  protected:
+  EditorEvents() : ClapEditorTest(block_frames, 2) {}
+
   void SetUp() override {
-    ASSERT_TRUE(module().error.empty()) << module().error;
-    ASSERT_TRUE(window.ok()) << "no X display";
-    ASSERT_TRUE(instance.ok());
-    plugin = instance.plugin();
-    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, block));
-    ASSERT_TRUE(plugin->start_processing(plugin));
-    ASSERT_TRUE(editor.create());
-    ASSERT_TRUE(editor.attach(window));
+    ClapEditorTest::SetUp();
+    if (HasFatalFailure()) return;
     frames(3);
   }
-  void TearDown() override {
-    if (editor.created()) editor.destroy();
-    if (plugin != nullptr) {
-      plugin->stop_processing(plugin);
-      plugin->deactivate(plugin);
-    }
-  }
 
-  void frames(int n) {
-    const uint64_t until = editor.ticks() + uint64_t(n);
-    ASSERT_TRUE(loop.run_until([&] { return editor.ticks() >= until; }, 10s));
-  }
-  // A pointer event straight to the editor's window, then frames enough for it to land.
-  void pointer(Pointer event, int x, int y) {
-    ASSERT_TRUE(window.send_pointer(event, x, y));
-    frames(2);
-  }
-  void click(int x, int y) {
-    pointer(Pointer::move, x, y);
-    pointer(Pointer::press, x, y);
-    pointer(Pointer::release, x, y);
-    pointer(Pointer::move, 1, 300);  // away, so nothing stays hovered
-  }
   // "Analyze" is where the row's layout has it now.
   void click_analyze() {
     const std::vector<RowSpan> boxes = checkbox_boxes(window.screenshot());
@@ -135,13 +109,6 @@ class EditorEvents : public ::testing::Test {
     if (!params || !params->get_value(plugin, id_scale, &v)) return std::nullopt;
     return v;
   }
-
-  hostlib::RunLoop loop;
-  hostlib::HostWindow window{1600, 900};
-  ClapInstance instance;
-  const clap_plugin* plugin = nullptr;
-  hostlib::ClapEditor editor{instance.host(), instance.plugin(), loop};
-  host::ClapProcessor processor{2, 5, block};
 };
 
 TEST_F(EditorEvents, ScaleValuesSentToTheHostAreStepNumbers) {

@@ -107,4 +107,42 @@ size_t resident_kib() {
   return 0;
 }
 
+void ClapEditorTest::SetUp() {
+  ASSERT_TRUE(module().error.empty()) << module().error;
+  ASSERT_TRUE(window.ok()) << "no X display";
+  ASSERT_TRUE(instance.ok());
+  plugin = instance.plugin();
+  ASSERT_TRUE(plugin->activate(plugin, rate, 1, block));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+  ASSERT_TRUE(editor.create());
+  ASSERT_TRUE(editor.attach(window));
+}
+
+void ClapEditorTest::TearDown() {
+  if (editor.created()) editor.destroy();
+  if (plugin != nullptr) {
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+  }
+}
+
+void ClapEditorTest::frames(int n) {
+  using namespace std::chrono_literals;
+  const uint64_t until = editor.ticks() + uint64_t(n);
+  ASSERT_TRUE(loop.run_until([&] { return editor.ticks() >= until; }, 10s));
+}
+
+void ClapEditorTest::pointer(hostlib::HostWindow::Pointer event, int x, int y) {
+  ASSERT_TRUE(window.send_pointer(event, x, y));
+  frames(frames_per_event);
+}
+
+void ClapEditorTest::click(int x, int y) {
+  using Pointer = hostlib::HostWindow::Pointer;
+  pointer(Pointer::move, x, y);
+  pointer(Pointer::press, x, y);
+  pointer(Pointer::release, x, y);
+  pointer(Pointer::move, 1, 300);
+}
+
 }  // namespace tw::guitest

@@ -2,6 +2,10 @@
 // entry points, and plug-in instances made the way a host makes them.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,6 +61,36 @@ class Vst3Instance {
 
  private:
   host::Vst3Plugin plugin_;
+};
+
+// A CLAP instance processing at 48 kHz in blocks of `block`, its editor open in a 1600 x 900 host
+// window whose frames run on this thread's run loop; the processor feeds it by hand.
+class ClapEditorTest : public ::testing::Test {
+ protected:
+  static constexpr double rate = 48000.0;
+
+  // `frames_per_event`: how many frames run after each pointer event, so that it lands.
+  ClapEditorTest(uint32_t block, int frames_per_event)
+      : block(block), frames_per_event(frames_per_event), processor{2, 5, block} {}
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs until the editor has drawn `n` more frames.
+  void frames(int n);
+  // A pointer event straight to the editor's window, then frames enough for it to land.
+  void pointer(hostlib::HostWindow::Pointer event, int x, int y);
+  // Move, press, release at (x, y), then away, so that nothing stays hovered.
+  void click(int x, int y);
+
+  const uint32_t block;
+  const int frames_per_event;
+  hostlib::RunLoop loop;
+  hostlib::HostWindow window{1600, 900};
+  ClapInstance instance;
+  const clap_plugin* plugin = nullptr;
+  hostlib::ClapEditor editor{instance.host(), instance.plugin(), loop};
+  host::ClapProcessor processor;
 };
 
 // Open file descriptors and resident memory of this process.
